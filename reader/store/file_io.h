@@ -1,0 +1,29 @@
+// The store's file layer: every file access of the recording store goes
+// through these few calls, so the reader and writer stay free of platform
+// details. Positions and sizes are unsigned 32-bit values: a ZEF file never
+// reaches 4 GiB.
+#pragma once
+
+#include <cstdint>
+
+struct ZefFile;  // an open file
+
+// Mode "r"/"rb": read, the file must exist. "w"/"wb": write, created when
+// missing, never truncated. Any other mode fails. Null on failure.
+ZefFile* zf_open(const char* name, const char* mode);
+// Reads until count bytes arrived, a read fails or end of file; bytes read.
+uint32_t zf_read(void* buffer, uint32_t count, ZefFile* f);
+// One write; bytes written.
+uint32_t zf_write(const void* buffer, uint32_t count, ZefFile* f);
+// whence 0 start, 1 current, 2 end: 0 on success, 1 on failure.
+int zf_seek(ZefFile* f, uint32_t position, int whence);
+// Current position, low 32 bits.
+uint32_t zf_tell(ZefFile* f);
+// Moves to size and cuts or extends the file there: 0 on success.
+int zf_set_size(ZefFile* f, uint32_t size);
+// Size in bytes, low 32 bits.
+uint32_t zf_file_size(ZefFile* f);
+// Creates the file anew (replacing one of that name) holding size zero
+// bytes; returns size (0 on failure).
+uint32_t zf_create_filled(const char* name, uint32_t size);
+void zf_close(ZefFile* f);
