@@ -248,43 +248,195 @@ ZEF_EXPORT DisplaySettings *zefReader_setDisplaySettingsDefaults(DisplaySettings
  * Frames (file and frame access)
  * ==================================================================== */
 
-/* ---- frames: section reserved for the frame loader ---- */
+/* Prepares info: keeps (or allocates) its state, zeroes every other word,
+ * stores buffer and buffer_size when buffer_size > 0. Call before anything
+ * else on a FrameInfo. */
+ZEF_EXPORT void zefReader_initFrameInfo(FrameInfo *info, int buffer_size, uint8_t *buffer);
+/* Loads the next frame the settings ask for (next/previous, by position, by
+ * time) into info->buffer. Returns the payload length (> 0), 0 for a record
+ * read and skipped, or a negative value at the end of the recording in the
+ * play direction or on error. *file_changed (may be NULL) is set to 1 when
+ * the loader moved to another file; it is never cleared. */
+ZEF_EXPORT int zefReader_loadFrame(FrameInfo *info, DisplaySettings *settings, int *file_changed);
+/* 1 when the frame in info is video (resp. audio), else 0. info not NULL. */
+ZEF_EXPORT int zefReader_frameIsVideo(const FrameInfo *info);
+ZEF_EXPORT int zefReader_frameIsAudio(const FrameInfo *info);
+/* Video: vid_format (1000 for a buffer without a PicHeader, -1 without a
+ * buffer); audio: the AudHeader mode; anything else: 0. */
+ZEF_EXPORT int zefReader_getFrameSubType(const FrameInfo *info);
+/* 168 and 28: the sizes of PicHeader and AudHeader. */
+ZEF_EXPORT int zefReader_getPicStructSize(void);
+ZEF_EXPORT int zefReader_getAudStructSize(void);
 
 /* ======================================================================
  * Sessions and getters
  * ==================================================================== */
 
-/* ---- sessions: section reserved for the session calls ---- */
+/* Opens a recording and builds the list of files that continue it. path
+ * NULL takes the "zeffile" of the settings entry chosen by server (NULL:
+ * the first entry). index >= 0 opens that file of the list instead of path.
+ * remember != 0 stores the opened path in that settings entry. Returns 1
+ * when a file was opened, 0 otherwise. */
+ZEF_EXPORT int zefReader_loadZefFile(const ZefServerSelector *server, const char *path, int index,
+                                     FrameInfo *info, int remember);
+/* Closes the file, frees the file list and the state (state becomes NULL).
+ * The caller's buffer is not touched. */
+ZEF_EXPORT void zefReader_closeZefFile(FrameInfo *info);
+/* n_files; *files (may be NULL) receives the library-owned name array. */
+ZEF_EXPORT int zefReader_getFilelist(const FrameInfo *info, char ***files);
+/* Copies at most capacity-1 characters of the open file's path; returns its
+ * length, -1 without a record, state or open file. */
+ZEF_EXPORT int zefReader_getFilename(const FrameInfo *info, char *dst, int capacity);
+/* Copies the recording of the settings entry chosen by server (or, with an
+ * empty settings list, the open file's path) into dst, which must hold 512
+ * bytes. Returns dst, or NULL. */
+ZEF_EXPORT char *zefReader_getZefname(const FrameInfo *info, const ZefServerSelector *server, char *dst);
+/* cam of the frame in the buffer (-1 without one); copies its title into dst
+ * when dst is given and the title is shorter than capacity. */
+ZEF_EXPORT int zefReader_getCamera(const FrameInfo *info, char *dst, int capacity);
+/* Reads up to n frames and lists their cameras, sorted by number. The nodes
+ * belong to the caller (free each with free()). Returns the number found. */
+ZEF_EXPORT int zefReader_getCamerasInfo(FrameInfo *info, int n, ZefCameraNode **first);
+/* first_data_time / last_data_time of the data section (-1 without a file);
+ * *same (may be NULL) is 1 when the file header holds the same time. */
+ZEF_EXPORT int zefReader_getStartTime(const FrameInfo *info, int *same);
+ZEF_EXPORT int zefReader_getEndTime(const FrameInfo *info, int *same);
+/* Number of index entries of the open file; -1 without one. */
+ZEF_EXPORT int zefReader_getFrameCount(const FrameInfo *info);
+/* Current entry, entry count and the data section's first and last times
+ * (each out pointer may be NULL). 1 when file and data headers agree on the
+ * first time, 2 when not, 0 without a file or index. */
+ZEF_EXPORT int zefReader_getIndexData(const FrameInfo *info, int *position, int *count, uint32_t *first_time,
+                                      uint32_t *last_time);
+/* Picture width and height of the frame in the buffer; returns info, or NULL
+ * without a record. */
+ZEF_EXPORT const FrameInfo *zefReader_getFrameSize(const FrameInfo *info, int *width, int *height);
+/* utc_offset (minutes) of the PicHeader in the buffer. */
+ZEF_EXPORT int zefReader_getUTCOffset(const FrameInfo *info);
+/* "%Y-%m-%d %H:%MZ" (UTC) of the frame's time; returns the length written. */
+ZEF_EXPORT int zefReader_getStreamDate(const FrameInfo *info, char *dst, int capacity);
+/* The title of a PicHeader of length bytes; returns the length written. */
+ZEF_EXPORT int zefReader_getStreamName(const uint8_t *header, int length, char *dst, int capacity);
+/* Milliseconds from the earlier frame's image (index) time to the later
+ * frame's, or 0. */
+ZEF_EXPORT int zefReader_getImageDelayTime(const FrameInfo *later, const FrameInfo *earlier);
+ZEF_EXPORT int zefReader_getIndexDelayTime(const FrameInfo *later, const FrameInfo *earlier);
+/* Adds ms to the header's time; returns its new milliseconds. */
+ZEF_EXPORT uint32_t zefReader_incrementPicTime(PicHeader *pic, uint32_t ms);
+/* Sets the header's time (milliseconds: low 16 bits of ms). */
+ZEF_EXPORT void zefReader_setPicTime(PicHeader *pic, uint32_t seconds, uint32_t ms);
 
 /* ======================================================================
  * Writing recordings
  * ==================================================================== */
 
-/* ---- writing: section reserved for the writing exports ---- */
+/* Starts a recording "<base>.zef" (continued in "<base>_001.zef", ...) with
+ * at most max_entries records per file (<= 0: 100000). 1 on success, 0 on
+ * failure. info is reset as zefReader_initFrameInfo does without a buffer. */
+ZEF_EXPORT int zefReader_initWritePartition(FrameInfo *info, const char *base, int max_entries);
+/* Appends the record in info->buffer, of the kind info->frame_flags gives.
+ * Returns the bytes written, 0 for a frame neither audio nor video, -1 on
+ * failure. */
+ZEF_EXPORT int zefReader_writePartition(FrameInfo *info);
+/* Finishes the open file (index, header, exact size) and frees the writer. */
+ZEF_EXPORT void zefReader_closeWritePartition(FrameInfo *info);
 
 /* ======================================================================
  * MPEG-4 start of sequence
  * ==================================================================== */
 
-/* ---- mpeg4: section reserved ---- */
+/* Gives an MPEG-4 key picture (vid_format 3 or 5) its stream headers: inserts
+ * 28 bytes in front of the payload and returns the new size, or 0 when
+ * nothing was inserted. The record (PicHeader, text block, payload) must be
+ * followed by at least ZEF_START_OF_SEQUENCE_ROOM free bytes: the call does
+ * not know the buffer's capacity. */
+#define ZEF_START_OF_SEQUENCE_ROOM 28
+ZEF_EXPORT int zefReader_add_start_of_sequence(PicHeader *pic);
 
 /* ======================================================================
  * Information listings and picture headers
  * ==================================================================== */
 
-/* ---- listings: section reserved ---- */
+/* Name/value listings of the open file, its current index entry and a frame
+ * header. Each returns the number of entries and stores a library-allocated
+ * array in *out, to be released with the matching free call. */
+ZEF_EXPORT int zefReader_getFileInfo(const FrameInfo *info, ZefInfoEntry **out);
+ZEF_EXPORT void zefReader_freeFileInfo(ZefInfoEntry *list);
+ZEF_EXPORT int zefReader_getIndexInfo(const FrameInfo *info, ZefInfoEntry **out);
+ZEF_EXPORT void zefReader_freeIndexInfo(ZefInfoEntry *list);
+ZEF_EXPORT int zefReader_getImageInfo(const void *header, ZefInfoEntry **out);
+ZEF_EXPORT void zefReader_freeImageInfo(ZefInfoEntry *list);
+/* A new zeroed PicHeader with the given fields (time_ms: milliseconds since
+ * 1970); owned by the caller, released with zefReader_freePicHeader. */
+ZEF_EXPORT PicHeader *zefReader_generatePicHeader(int32_t cam, int32_t vid_format, int32_t size, int64_t time_ms,
+                                                  const char *title, int32_t width, int32_t height,
+                                                  int32_t utc_offset);
+ZEF_EXPORT void zefReader_freePicHeader(PicHeader *pic);
+/* Prints the frame's index and image times to standard output. */
+ZEF_EXPORT int zefReader_printFrameTimes(const FrameInfo *info);
 
 /* ======================================================================
  * Server-push framing, requests and pacing
  * ==================================================================== */
 
-/* ---- server: section reserved ---- */
+/* Size of the work area zefReader_createFrame writes into. */
+#define ZEF_SEND_AREA_SIZE 0x40000
+
+/* A request parameter: key and value, each cut to 31 characters. */
+typedef struct ZefParam {
+    char key[32];
+    char value[32];
+} ZefParam;
+
+/* What a CGI host passes with a request. */
+typedef struct CgiRequest {
+    const char *query;       /* QUERY_STRING, or "" */
+    void *out;               /* getParams: a ZefParam** to receive the array;
+                                getDisplaySettings: the DisplaySettings to fill */
+    const char *server_name; /* SERVER_NAME, or "" */
+    const char *server_port; /* SERVER_PORT as decimal text, or "" */
+} CgiRequest;
+
+/* 0 for a predicted picture; 2 MPEG-4 key, 10 second coding key; 1 else. */
+ZEF_EXPORT int zefReader_isIFrame(const FrameInfo *info);
+/* 1 when the frame just loaded is to be sent, else 0. */
+ZEF_EXPORT int zefReader_isFrameTransmittable(int first, int load_result, const FrameInfo *info,
+                                              const DisplaySettings *settings);
+/* Builds the wire form of the frame into out, which must hold
+ * ZEF_SEND_AREA_SIZE bytes: bytes built, 0 for nothing, -1 when the frame
+ * cannot be framed. */
+ZEF_EXPORT int zefReader_createFrame(FrameInfo *info, DisplaySettings *settings, int first, uint8_t *out);
+/* Frames and writes the frame to the file descriptor out: bytes written for
+ * a video frame, -1 for audio, 0 otherwise or when the client is gone. */
+ZEF_EXPORT int zefReader_sendFrame(FrameInfo *info, DisplaySettings *settings, int first, int out);
+/* Splits the request into key=value pairs; stores a ZefParam array in
+ * *(ZefParam **)req->out (free it with zefReader_freeParams) and returns
+ * the number of pairs. */
+ZEF_EXPORT int zefReader_getParams(int argc, char **argv, CgiRequest *req);
+ZEF_EXPORT void zefReader_freeParams(ZefParam *params);
+/* Parses the request into the DisplaySettings that req->out points to. */
+ZEF_EXPORT int zefReader_getDisplaySettings(int argc, char **argv, CgiRequest *req);
+/* Answers a display request: streams pictures to the descriptor out (or to
+ * standard output). */
+ZEF_EXPORT int zefReader_display_cgi(int out, int argc, char **argv, CgiRequest *req);
+ZEF_EXPORT int zefReader_qm_display_pic_cgi(int argc, char **argv, CgiRequest *req);
+/* Answers a variable request on the descriptor out (or standard output). */
+ZEF_EXPORT int zefReader_variable_cgi(int out, int argc, char **argv, CgiRequest *req);
+ZEF_EXPORT int zefReader_qm_variable_cgi(int argc, char **argv, CgiRequest *req);
+/* Waits until the frame in info is due after last (recorded distance /
+ * speed, at most duration ms); returns the clock at return. */
+ZEF_EXPORT uint32_t zefReader_waitUntilNextFrameTime(FrameInfo *info, FrameInfo *last, DisplaySettings *s);
 
 /* ======================================================================
  * Shared resume table and version
  * ==================================================================== */
 
-/* ---- shared table and version: section reserved ---- */
+/* The handle of the shared resume table, made on first use; NULL when it
+ * cannot be made. */
+ZEF_EXPORT void *zefReader_getSharedMemFile(void);
+/* Writes "1.11.4 (9057)" (or as much as len allows) into dst; returns the
+ * length written, 0 on failure. */
+ZEF_EXPORT int zefReader_version(char *dst, unsigned int len);
 
 #ifdef __cplusplus
 }
