@@ -28,6 +28,7 @@ int remove_entry(const char* path, const struct stat*, int, struct FTW*) { retur
 
 struct TempRoot {
     std::string path;
+    pid_t owner = ::getpid();  // forked children must not remove the parent's files
     TempRoot() {
         const char* base = std::getenv("ZEF_TEST_TMP");
         std::string root = (base && *base) ? base : "/tmp";
@@ -40,7 +41,7 @@ struct TempRoot {
         ::setenv("APPDATA", appdata.c_str(), 1);
     }
     ~TempRoot() {
-        if (!std::getenv("ZEF_KEEP_TEST_FILES")) ::nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+        if (::getpid() == owner && !std::getenv("ZEF_KEEP_TEST_FILES")) ::nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
     }
 };
 
