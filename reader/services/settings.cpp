@@ -171,6 +171,11 @@ ServerEntry* settings_current_entry() { return g_settings.current; }
 void settings_set_current_entry(ServerEntry* entry) { g_settings.current = entry; }
 bool settings_loaded() { return g_settings.loaded; }
 
+void settings_reset_for_tests() {
+    clear_list();
+    g_settings.loaded = false;
+}
+
 extern "C" {
 
 void zefReader_loadSettings(void) {

@@ -20,3 +20,6 @@ void settings_set_current_entry(ServerEntry* entry);
 
 // True when the list reflects the file or was set up by a server lookup.
 bool settings_loaded();
+
+// For tests: empties the list and marks it not loaded, as at load.
+void settings_reset_for_tests();

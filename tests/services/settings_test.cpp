@@ -1,0 +1,227 @@
+// The settings file: loading, saving, version rules and the server lookup.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/appdata.h"
+#include "services/settings.h"
+#include "support/test_env.h"
+#include "zefreader.h"
+
+namespace {
+
+void write_settings(const std::string& text) {
+    ASSERT_TRUE(ensure_folder(shared_data_folder() + "/QMT"));
+    std::ofstream(settings_file_path(), std::ios::binary) << text;
+}
+
+std::string read_settings() {
+    std::ifstream in(settings_file_path());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int list_length(const ServerEntry* e) {
+    int n = 0;
+    for (; e; e = e->next) ++n;
+    return n;
+}
+
+class SettingsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        settings_reset_for_tests();
+        std::remove(settings_file_path().c_str());
+    }
+    void TearDown() override { settings_reset_for_tests(); }
+    zef_test::LogCapture log;
+};
+
+TEST_F(SettingsTest, LoadsServersInFileOrderWithDefaultsForMissingValues) {
+    write_settings(R"({"version": 4, "servers": [
+        {"hostname": "cam-a", "port": 8080, "zeffile": "/rec/a.zef"},
+        {"hostname": null, "zeffile": "/rec/b.zef"},
+        {"hostname": "cam-c", "port": -3, "zeffile": null}
+    ]})");
+    ServerEntry* head = nullptr;
+    zefReader_getSettings(&head);
+    ASSERT_EQ(list_length(head), 3);
+    EXPECT_STREQ(head->hostname, "cam-a");
+    EXPECT_EQ(head->port, 8080);
+    EXPECT_STREQ(head->zeffile, "/rec/a.zef");
+    EXPECT_STREQ(head->next->hostname, "localhost");
+    EXPECT_EQ(head->next->port, 80);
+    EXPECT_STREQ(head->next->zeffile, "/rec/b.zef");
+    EXPECT_EQ(head->next->next->port, 80);
+    EXPECT_STREQ(head->next->next->zeffile, "");
+    EXPECT_TRUE(settings_loaded());
+    EXPECT_TRUE(log.has("Loading settings from " + settings_file_path(), ZEF_LOG_INFO));
+}
+
+struct RefusedFile {
+    const char* name;
+    std::string text;
+    std::string message;
+};
+
+class SettingsRefused : public SettingsTest, public ::testing::WithParamInterface<RefusedFile> {};
+
+TEST_P(SettingsRefused, LogsTheReasonAndLoadsNoServer) {
+    write_settings(GetParam().text);
+    zefReader_loadSettings();
+    ServerEntry* head = reinterpret_cast<ServerEntry*>(1);
+    zefReader_getSettings(&head);  // may load again: still nothing
+    EXPECT_EQ(head, nullptr);
+    EXPECT_TRUE(log.has(GetParam().message, ZEF_LOG_ERROR)) << GetParam().name;
+}
+
+const std::string kUnknown = "Settings file unknown formatFile format version = ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsRefused,
+    ::testing::Values(
+        RefusedFile{"version3", R"({"version":3,"servers":[{"hostname":"x","port":1,"zeffile":"y"}]})",
+                    "Obsolete settings file found"},
+        RefusedFile{"version0", R"({"version":0})", "Obsolete settings file found"},
+        RefusedFile{"version5", R"({"version":5,"servers":[]})", kUnknown + "5.  Supported versions = 4"},
+        RefusedFile{"negative", R"({"version":-2})", kUnknown + "-2.  Supported versions = 4"},
+        RefusedFile{"noversion", R"({"servers":[]})", kUnknown + "-1.  Supported versions = 4"},
+        RefusedFile{"notjson", "this is not json", kUnknown + "-1.  Supported versions = 4"},
+        RefusedFile{"stringversion", R"({"version":"4"})", kUnknown + "-1.  Supported versions = 4"},
+        RefusedFile{"serversnotarray", R"({"version":4,"servers":{"hostname":"x"}})",
+                    kUnknown + "4.  Supported versions = 4"},
+        RefusedFile{"hostnotstring", R"({"version":4,"servers":[{"hostname":"a"},{"hostname":12}]})",
+                    kUnknown + "4.  Supported versions = 4"},
+        RefusedFile{"portnotnumber", R"({"version":4,"servers":[{"hostname":"a","port":"80"}]})",
+                    kUnknown + "4.  Supported versions = 4"},
+        RefusedFile{"servernotobject", R"({"version":4,"servers":[{"hostname":"a"}, 7]})",
+                    kUnknown + "4.  Supported versions = 4"},
+        RefusedFile{"longpath",
+                    R"({"version":4,"servers":[{"hostname":"a","zeffile":")" + std::string(260, 'p') + R"("}]})",
+                    kUnknown + "4.  Supported versions = 4"},
+        RefusedFile{"toolong", R"({"version":4,"servers":[],"pad":")" + std::string(10240, ' ') + R"("})",
+                    kUnknown + "-1.  Supported versions = 4"}),
+    [](const ::testing::TestParamInfo<RefusedFile>& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, LongestFittingStringsLoad) {
+    std::string path(259, 'p');
+    write_settings(R"({"version":4,"servers":[{"hostname":"a","zeffile":")" + path + R"("}]})");
+    ServerEntry* head = nullptr;
+    zefReader_getSettings(&head);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(std::string(head->zeffile), path);
+}
+
+TEST_F(SettingsTest, MissingFileLogsAndKeepsTheLoadedFlag) {
+    zefReader_loadSettings();
+    EXPECT_TRUE(log.has("Settings loading failed", ZEF_LOG_ERROR));
+    EXPECT_FALSE(settings_loaded());
+}
+
+TEST_F(SettingsTest, EmptyFileLeavesTheListUnloadedSoItIsReadAgain) {
+    write_settings("");
+    ServerEntry* head = nullptr;
+    zefReader_getSettings(&head);
+    EXPECT_EQ(head, nullptr);
+    EXPECT_FALSE(settings_loaded());
+    write_settings(R"({"version":4,"servers":[{"hostname":"late","port":81,"zeffile":"/r.zef"}]})");
+    zefReader_getSettings(&head);
+    ASSERT_NE(head, nullptr);
+    EXPECT_STREQ(head->hostname, "late");
+}
+
+TEST_F(SettingsTest, SaveWritesFormattedJsonInTheFixedOrderAndLoadsBack) {
+    ZefServerSelector sel{"cam-a", 8080};
+    ServerEntry* e = settings_lookup_server(&sel);
+    std::snprintf(e->zeffile, sizeof e->zeffile, "/rec/a.zef");
+    zefReader_saveSettings();
+    EXPECT_EQ(read_settings(),
+              "{\n\t\"version\":\t4,\n\t\"servers\":\t[{\n\t\t\t\"hostname\":\t\"cam-a\",\n"
+              "\t\t\t\"port\":\t8080,\n\t\t\t\"zeffile\":\t\"/rec/a.zef\"\n\t\t}]\n}");
+    EXPECT_TRUE(log.has("Saving settings to " + settings_file_path(), ZEF_LOG_INFO));
+    EXPECT_EQ(log.count_containing("Settings saved, "), 1);
+
+    zefReader_clearSettings();
+    zefReader_loadSettings();
+    ServerEntry* head = nullptr;
+    zefReader_getSettings(&head);
+    ASSERT_EQ(list_length(head), 1);
+    EXPECT_STREQ(head->hostname, "cam-a");
+    EXPECT_EQ(head->port, 8080);
+    EXPECT_STREQ(head->zeffile, "/rec/a.zef");
+}
+
+TEST_F(SettingsTest, SavingAnEmptyListWritesVersionAndEmptyServersAndKeepsLoaded) {
+    ASSERT_FALSE(settings_loaded());
+    zefReader_saveSettings();
+    EXPECT_EQ(read_settings(), "{\n\t\"version\":\t4,\n\t\"servers\":\t[]\n}");
+    EXPECT_FALSE(settings_loaded());
+}
+
+TEST_F(SettingsTest, SaveReportsAFolderThatCannotBeMade) {
+    std::string blocker = zef_test::make_temp_subdir("blocked") + "/file";
+    std::ofstream(blocker) << "not a folder";
+    std::string old = std::getenv("APPDATA");
+    setenv("APPDATA", blocker.c_str(), 1);
+    zefReader_saveSettings();
+    setenv("APPDATA", old.c_str(), 1);
+    EXPECT_TRUE(log.has("Settings saving failed, couldn't create file", ZEF_LOG_ERROR));
+}
+
+TEST_F(SettingsTest, LookupWithoutRequestGivesTheHeadMakingLocalhostWhenEmpty) {
+    ServerEntry* e = settings_lookup_server(nullptr);
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->hostname, "localhost");
+    EXPECT_EQ(e->port, 80);
+    EXPECT_STREQ(e->zeffile, "");
+    EXPECT_EQ(settings_lookup_server(nullptr), e);
+}
+
+TEST_F(SettingsTest, LookupInALoadedListFindsOrAppends) {
+    write_settings(R"({"version":4,"servers":[{"hostname":"a","port":81,"zeffile":"/a.zef"},
+                                              {"hostname":"b","port":82,"zeffile":"/b.zef"}]})");
+    ServerEntry* head = nullptr;
+    zefReader_getSettings(&head);
+    ZefServerSelector b{"b", 82};
+    EXPECT_STREQ(settings_lookup_server(&b)->zeffile, "/b.zef");
+    ZefServerSelector other_port{"b", 83};
+    ServerEntry* added = settings_lookup_server(&other_port);
+    EXPECT_STREQ(added->hostname, "b");
+    EXPECT_EQ(added->port, 83);
+    EXPECT_STREQ(added->zeffile, "");
+    ZefServerSelector upper{"B", 82};  // host names compare case-sensitively
+    settings_lookup_server(&upper);
+    ZefServerSelector no_port{"c", 0};
+    EXPECT_EQ(settings_lookup_server(&no_port)->port, 80);
+    zefReader_getSettings(&head);
+    EXPECT_EQ(list_length(head), 5);
+}
+
+TEST_F(SettingsTest, LookupWithoutLoadedListStartsAFreshOne) {
+    ZefServerSelector sel{"127.0.0.1", 8081};
+    ServerEntry* e = settings_lookup_server(&sel);
+    EXPECT_STREQ(e->hostname, "127.0.0.1");
+    EXPECT_EQ(e->port, 8081);
+    EXPECT_TRUE(settings_loaded());
+    ServerEntry* head = nullptr;
+    zefReader_getSettings(&head);  // loaded: the file is not read
+    EXPECT_EQ(head, e);
+    EXPECT_EQ(list_length(head), 1);
+}
+
+TEST_F(SettingsTest, ClearForgetsTheCurrentEntry) {
+    ServerEntry* e = settings_lookup_server(nullptr);
+    settings_set_current_entry(e);
+    zefReader_clearSettings();
+    EXPECT_EQ(settings_current_entry(), nullptr);
+    ServerEntry* head = reinterpret_cast<ServerEntry*>(1);
+    zefReader_getSettings(&head);
+    EXPECT_EQ(head, nullptr);
+}
+
+}  // namespace
