@@ -1,0 +1,115 @@
+// The store's file layer over POSIX descriptors. Files are opened without
+// locks, so several readers (and a reader beside the writer) share them.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <new>
+
+#include "store/file_io.h"
+
+struct ZefFile {
+    int fd;
+};
+
+ZefFile* zf_open(const char* name, const char* mode) {
+    if (!name || !mode) return nullptr;
+    int flags;
+    if (std::strcmp(mode, "r") == 0 || std::strcmp(mode, "rb") == 0)
+        flags = O_RDONLY;
+    else if (std::strcmp(mode, "w") == 0 || std::strcmp(mode, "wb") == 0)
+        flags = O_WRONLY | O_CREAT;  // never truncated: the writer reuses pre-sized files
+    else
+        return nullptr;
+    int fd;
+    do {
+        fd = ::open(name, flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return nullptr;
+    ZefFile* f = new (std::nothrow) ZefFile{fd};
+    if (!f) ::close(fd);
+    return f;
+}
+
+uint32_t zf_read(void* buffer, uint32_t count, ZefFile* f) {
+    if (!f || !buffer) return 0;
+    uint8_t* p = static_cast<uint8_t*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+        ssize_t n = ::read(f->fd, p + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<uint32_t>(n);
+    }
+    return done;
+}
+
+uint32_t zf_write(const void* buffer, uint32_t count, ZefFile* f) {
+    if (!f || (!buffer && count)) return 0;
+    ssize_t n;
+    do {
+        n = ::write(f->fd, buffer, count);
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? 0 : static_cast<uint32_t>(n);
+}
+
+int zf_seek(ZefFile* f, uint32_t position, int whence) {
+    if (!f) return 1;
+    int how;
+    switch (whence) {
+        case 0: how = SEEK_SET; break;
+        case 1: how = SEEK_CUR; break;
+        case 2: how = SEEK_END; break;
+        default: return 1;
+    }
+    return ::lseek(f->fd, static_cast<off_t>(position), how) < 0 ? 1 : 0;
+}
+
+uint32_t zf_tell(ZefFile* f) {
+    if (!f) return 0;
+    off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
+    return pos < 0 ? 0 : static_cast<uint32_t>(pos);
+}
+
+int zf_set_size(ZefFile* f, uint32_t size) {
+    if (!f) return 1;
+    if (::lseek(f->fd, static_cast<off_t>(size), SEEK_SET) < 0) return 1;
+    int rc;
+    do {
+        rc = ::ftruncate(f->fd, static_cast<off_t>(size));
+    } while (rc < 0 && errno == EINTR);
+    return rc < 0 ? 1 : 0;
+}
+
+uint64_t zf_file_size64(ZefFile* f) {
+    struct stat st;
+    if (!f || ::fstat(f->fd, &st) != 0) return 0;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+uint32_t zf_file_size(ZefFile* f) { return static_cast<uint32_t>(zf_file_size64(f)); }
+
+uint32_t zf_create_filled(const char* name, uint32_t size) {
+    if (!name) return 0;
+    ::unlink(name);  // a reader holding the old file keeps its own copy
+    int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return 0;
+    // Reserving the blocks gives the same S zero bytes as writing them, and
+    // makes a full disk show here rather than in the middle of a recording.
+    int rc = size ? ::posix_fallocate(fd, 0, static_cast<off_t>(size)) : 0;
+    if (rc == EOPNOTSUPP || rc == EINVAL) rc = ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno;
+    if (::close(fd) != 0 && rc == 0) rc = EIO;
+    if (rc != 0) {
+        ::unlink(name);
+        return 0;
+    }
+    return size;
+}
+
+void zf_close(ZefFile* f) {
+    if (!f) return;
+    ::close(f->fd);
+    delete f;
+}

@@ -1,0 +1,66 @@
+// IDXSTD, 16-byte entries: offset, length, time, ms (u16 at 12), channel
+// (byte 14) and 8 flag bits (byte 15). Written by older recorders; read only.
+#include "services/log.h"
+#include "store/index_common.h"
+#include "store/index_layout.h"
+
+using namespace index_common;
+
+namespace {
+
+constexpr int ENTRY_SIZE = 16;
+
+void fill(uint8_t* e, uint32_t offset, uint32_t length, uint32_t time, uint32_t ms, int channel, uint32_t flags) {
+    put_u32(e + 0, offset);
+    put_u32(e + 4, length);
+    put_u32(e + 8, time);
+    put_u16(e + 12, static_cast<uint16_t>(ms % 1000));
+    e[14] = static_cast<uint8_t>(channel);
+    e[15] = static_cast<uint8_t>(flags);
+}
+
+void add_entry(const uint8_t* record, int length, uint8_t* e, uint32_t offset) {
+    uint32_t version;
+    switch (record_kind(record, length, &version)) {
+        case RECORD_VIDEO: {
+            PicHeader pic;
+            std::memcpy(&pic, record, sizeof pic);
+            fill(e, offset, video_record_length(pic, record, length), pic.session_time, pic.milliseconds, pic.cam - 1,
+                 legacy_video_flags(pic, false));
+            break;
+        }
+        case RECORD_AUDIO: {
+            AudHeader aud;
+            std::memcpy(&aud, record, sizeof aud);
+            fill(e, offset, sizeof(AudHeader) + aud.start_offset + static_cast<uint32_t>(aud.size), aud.session_time,
+                 aud.milliseconds, aud.channel - 1, FLAG_AUDIO);
+            break;
+        }
+        case RECORD_LAYOUT: {
+            LayoutHeader lay;
+            std::memcpy(&lay, record, sizeof lay);
+            const uint32_t size = sizeof(LayoutHeader) + static_cast<uint32_t>(lay.size);
+            log_message(LOG_DEBUG, "IDXSTD: adding layout, size = %d\n", static_cast<int>(size));
+            fill(e, offset, size, lay.session_time, lay.milliseconds, lay.cam - 1, FLAG_LAYOUT);
+            break;
+        }
+        case RECORD_OTHER:
+            log_message(LOG_DEBUG, "IDXSTD: Unknown data type -> version = 0x%08X\n", version);
+            break;
+    }
+}
+
+int info(const uint8_t* e, int, int* channel, uint32_t* size, uint32_t* time, int* ms, uint32_t* flags, uint8_t*) {
+    if (channel) *channel = e[14];
+    if (ms) *ms = get_u16(e + 12);
+    if (flags) *flags = e[15];
+    return common_info(e, size, time);
+}
+
+int entry_size() { return ENTRY_SIZE; }
+
+}  // namespace
+
+extern const IndexOps index_std_ops = {
+    add_entry, info, legacy_compare, no_load_fixup, entry_size, nullptr, legacy_sort_key, true, "IDXSTD",
+};
