@@ -1,0 +1,45 @@
+// A named memory area shared by every process of the machine, with an
+// inter-process lock that the kernel releases when its holder dies.
+//
+// The area is a file mapped MAP_SHARED (the backing file), or, when that file
+// cannot be opened, a POSIX shared-memory object. The lock is an flock() on
+// the backing file, or, without one, on a second shared-memory object named
+// for the lock. flock() locks belong to an open file description and vanish
+// with the last descriptor of it, so a process killed while it holds the
+// lock never blocks the others. Each process opens its own lock descriptor
+// (a descriptor inherited across fork() would share the parent's lock), and
+// threads of one process are kept apart by a mutex beside it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct SharedArea;
+
+struct SharedAreaNames {
+    std::string file_path;  // backing file, created when missing; "" for none
+    std::string shm_name;   // the area without a backing file, e.g. "/ZefReader_SharedMem"
+    std::string lock_name;  // the lock without a backing file, e.g. "/ZefReader_SharedMem_Mutex"
+};
+
+// Opens the area of `size` bytes (zero-filled when new); null when neither
+// the backing file nor the shared-memory object can be had.
+SharedArea* shared_area_open(const SharedAreaNames& names, size_t size);
+// Closes the area's descriptors and frees the object (no other process is
+// affected; the area itself persists).
+void shared_area_close(SharedArea* area);
+// True when the area lives in its backing file.
+bool shared_area_is_file_backed(const SharedArea* area);
+
+// Opens this process's lock descriptor when it has none yet; false on failure.
+bool shared_area_prepare_lock(SharedArea* area);
+// Waits without a time limit for the lock; false when waiting failed.
+bool shared_area_lock(SharedArea* area);
+void shared_area_unlock(SharedArea* area);
+
+// Maps the whole area read/write, first growing the object back to its size
+// should someone have cut it (a mapping beyond the end would fault).
+// Call with the lock held. Null on failure.
+uint8_t* shared_area_map(SharedArea* area);
+void shared_area_unmap(SharedArea* area, uint8_t* view);
