@@ -1,0 +1,12 @@
+// Pacing of the stream: how long a frame waits after the last frame sent
+// for its camera.
+#pragma once
+
+#include <cstdint>
+
+#include "zefreader.h"
+
+// The wait in ms between sending `last` and sending `info`: their recorded
+// distance (reversed when playing backwards) divided by the speed, at most
+// the settings' duration. 0 for a speed of 0 or frames without times.
+uint32_t pacing_wait_ms(const FrameInfo& info, const FrameInfo& last, const DisplaySettings& s);
