@@ -359,7 +359,10 @@ ZEF_EXPORT int zefReader_add_start_of_sequence(PicHeader *pic);
 
 /* Name/value listings of the open file, its current index entry and a frame
  * header. Each returns the number of entries and stores a library-allocated
- * array in *out, to be released with the matching free call. */
+ * array in *out, to be released with the matching free call. Entry 1 of the
+ * file listing, the current index entry, is named "current_entry". The index
+ * listing returns -1 without a record or state; it and the image listing hand
+ * out (and the caller frees) a listing even when they return 0. */
 ZEF_EXPORT int zefReader_getFileInfo(const FrameInfo *info, ZefInfoEntry **out);
 ZEF_EXPORT void zefReader_freeFileInfo(ZefInfoEntry *list);
 ZEF_EXPORT int zefReader_getIndexInfo(const FrameInfo *info, ZefInfoEntry **out);
@@ -432,7 +435,7 @@ ZEF_EXPORT uint32_t zefReader_waitUntilNextFrameTime(FrameInfo *info, FrameInfo 
  * ==================================================================== */
 
 /* The handle of the shared resume table, made on first use; NULL when it
- * cannot be made. */
+ * cannot be made. Opaque; it stays valid for the life of the process. */
 ZEF_EXPORT void *zefReader_getSharedMemFile(void);
 /* Writes "1.11.4 (9057)" (or as much as len allows) into dst; returns the
  * length written, 0 on failure. */
