@@ -8,7 +8,11 @@
 // with the last descriptor of it, so a process killed while it holds the
 // lock never blocks the others. Each process opens its own lock descriptor
 // (a descriptor inherited across fork() would share the parent's lock), and
-// threads of one process are kept apart by a mutex beside it.
+// threads of one process are kept apart by a mutex beside it, also made anew
+// in each process (an inherited one may be held by a thread the child lacks).
+//
+// Linux has no "temporary and hidden" file attribute; the backing file is an
+// ordinary file.
 #pragma once
 
 #include <cstddef>
