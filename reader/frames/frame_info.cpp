@@ -1,17 +1,11 @@
 // The caller's FrameInfo record: preparing it, and what kind of frame it holds.
+#include <cstddef>
 #include <cstring>
 #include <new>
 
+#include "frames/frame_kind.h"
 #include "frames/reader_state.h"
 #include "zefreader.h"
-
-namespace {
-
-// Index flag bits that mark a record as video (coding bits) or audio.
-constexpr uint32_t FLAG_AUDIO = 0x2;
-constexpr uint32_t FLAGS_VIDEO_CODING = 0x20 | 0x40 | 0x2000 | 0x4000;
-
-}  // namespace
 
 extern "C" {
 
@@ -28,12 +22,32 @@ void zefReader_initFrameInfo(FrameInfo* info, int buffer_size, uint8_t* buffer) 
     info->state = state;
 }
 
-int zefReader_frameIsVideo(const FrameInfo* info) {
-    return info->frame_flags == 0 || (info->frame_flags & FLAGS_VIDEO_CODING) != 0;
-}
+int zefReader_frameIsVideo(const FrameInfo* info) { return frame_kind_of(info) == FRAME_KIND_VIDEO; }
 
-int zefReader_frameIsAudio(const FrameInfo* info) {
-    return !zefReader_frameIsVideo(info) && (info->frame_flags & FLAG_AUDIO) != 0;
+int zefReader_frameIsAudio(const FrameInfo* info) { return frame_kind_of(info) == FRAME_KIND_AUDIO; }
+
+int zefReader_getFrameSubType(const FrameInfo* info) {
+    if (!info) return -1;
+    switch (frame_kind_of(info)) {
+        case FRAME_KIND_VIDEO: {
+            if (!info->buffer) return -1;
+            // Only the two words needed are read: the buffer may be small.
+            if (info->buffer_size < 16) return 1000;
+            uint32_t version;
+            int32_t vid_format;
+            std::memcpy(&version, info->buffer + offsetof(PicHeader, version), 4);
+            std::memcpy(&vid_format, info->buffer + offsetof(PicHeader, vid_format), 4);
+            return version == ZEF_PIC_VERSION ? vid_format : 1000;
+        }
+        case FRAME_KIND_AUDIO: {
+            if (!info->buffer || info->buffer_size < 8) return -1;
+            uint32_t mode;
+            std::memcpy(&mode, info->buffer + offsetof(AudHeader, mode), 4);
+            return static_cast<int>(mode);
+        }
+        default:
+            return 0;
+    }
 }
 
 int zefReader_getPicStructSize(void) { return static_cast<int>(sizeof(PicHeader)); }

@@ -23,4 +23,13 @@ struct ReaderState {
     uint32_t marker = 0;                    // READER_STATE_MARKER once initialised
     uint8_t loaded = 0;                     // 0 until a frame was read from the current position
     std::deque<PendingBitmap> pending;      // first in, first out
+
+    // The frame the loader last put into the caller's buffer: the path it
+    // took (a FrameKind), with the payload pointer and index flags it was
+    // delivered with, so the kind queries answer for that frame only.
+    uint8_t delivered_kind = 0;
+    const uint8_t* delivered_data = nullptr;
+    uint32_t delivered_flags = 0;
+    // Records read from files by the loader (frames and time comparisons).
+    uint32_t records_read = 0;
 };
