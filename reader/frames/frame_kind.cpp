@@ -11,7 +11,7 @@ FrameKind frame_kind_from_flags(uint32_t flags) {
     return FRAME_KIND_OTHER;
 }
 
-bool pic_header_valid(const PicHeader& pic) {
+bool picture_header_valid(const PicHeader& pic) {
     return pic.version == ZEF_PIC_VERSION && pic.cam >= 1 && pic.cam <= 32 &&
            static_cast<uint32_t>(pic.vid_format) <= 12;
 }
@@ -20,7 +20,7 @@ bool record_is_jpeg_picture(const uint8_t* record, int64_t n) {
     if (!record || n < static_cast<int64_t>(sizeof(PicHeader))) return false;
     PicHeader pic;
     std::memcpy(&pic, record, sizeof pic);
-    if (!pic_header_valid(pic) || (pic.vid_format != 0 && pic.vid_format != 1)) return false;
+    if (!picture_header_valid(pic) || (pic.vid_format != 0 && pic.vid_format != 1)) return false;
     int64_t payload = static_cast<int64_t>(sizeof pic) + pic.start_offset;
     if (pic.size <= 0 || payload + pic.size > n) return false;
     if ((pic.mode & 1u) != 0) return true;

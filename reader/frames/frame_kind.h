@@ -25,7 +25,7 @@ FrameKind frame_kind_from_flags(uint32_t flags);
 
 // A PicHeader as the loader and the server accept it: version 0xDECADE11,
 // cam 1..32, vid_format 0..12.
-bool pic_header_valid(const PicHeader& pic);
+bool picture_header_valid(const PicHeader& pic);
 
 // True when the n bytes at `record` start with a valid PicHeader of a JPEG
 // picture (vid_format 0 or 1) whose payload is a JPEG: it begins FF D8, or

@@ -84,7 +84,7 @@ int decode_video(FrameInfo* info, int read) {
     int32_t size = word_at(buf, n, offsetof(PicHeader, size));
     if (n < PIC_HEADER_BYTES || size >= info->buffer_size) return failed_read(info, read, size);
     pic->milliseconds %= 1000;
-    if (!pic_header_valid(*pic)) {
+    if (!picture_header_valid(*pic)) {
         log_message(LOG_ERROR, "Corrupt video header version=0x%08X (expected 0x%08X)\n", pic->version,
                     ZEF_PIC_VERSION);
         return 0;
