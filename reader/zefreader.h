@@ -258,7 +258,10 @@ ZEF_EXPORT void zefReader_initFrameInfo(FrameInfo *info, int buffer_size, uint8_
  * play direction or on error. *file_changed (may be NULL) is set to 1 when
  * the loader moved to another file; it is never cleared. */
 ZEF_EXPORT int zefReader_loadFrame(FrameInfo *info, DisplaySettings *settings, int *file_changed);
-/* 1 when the frame in info is video (resp. audio), else 0. info not NULL. */
+/* 1 when the frame in info is video (resp. audio), else 0. info not NULL.
+ * The answer is the way the loader read the frame in the buffer: a JPEG
+ * picture is video also when its index flags (frame_flags, kept as stored)
+ * carry only alarm, status or bitmap bits. */
 ZEF_EXPORT int zefReader_frameIsVideo(const FrameInfo *info);
 ZEF_EXPORT int zefReader_frameIsAudio(const FrameInfo *info);
 /* Video: vid_format (1000 for a buffer without a PicHeader, -1 without a

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 
 #include "frames/loader_fixture.h"
+#include "frames/reader_state.h"
 
 namespace loader_test {
 namespace {
@@ -94,6 +96,56 @@ TEST_F(WalkTest, FastPlayMovesSkipCountEntriesMorePerStepAcrossFiles) {
     EXPECT_EQ(load(), -1);
 }
 
+// A file of the list that no longer opens is passed over, in both
+// directions; when it is the last one, playback ends where it was.
+class UnusableFileTest : public WalkTest {
+  protected:
+    void spoil(const std::string& name) {
+        FILE* f = std::fopen(name.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fputs("XXXX", f);
+        std::fclose(f);
+    }
+    std::string file(int k) const { return path.substr(0, path.size() - 4) + (k ? "_00" + std::to_string(k) : "") + ".zef"; }
+    std::string open_name() {
+        char name[512] = "";
+        zefReader_getFilename(&info, name, sizeof name);
+        return name;
+    }
+};
+
+TEST_F(UnusableFileTest, WalksPastAnUnusableFileInsideTheRun) {
+    spoil(file(1));
+    ASSERT_TRUE(open(path));
+    ASSERT_EQ(info.n_files, 3);
+    EXPECT_EQ(load_all_times(), (std::vector<int>{0, 1, 2, 6}));
+    settings.control = ZEF_CONTROL_RWND;
+    EXPECT_EQ(load_all_times(), (std::vector<int>{2, 1, 0}));
+}
+
+TEST_F(UnusableFileTest, TimeSeekPastAnUnusableFile) {
+    spoil(file(1));
+    ASSERT_TRUE(open(path));
+    settings.time = T0 + 6;
+    int changed = 0;
+    EXPECT_GT(load(&changed), 0);
+    EXPECT_EQ(info.image_time, T0 + 6);
+    EXPECT_EQ(changed, 1);
+}
+
+// The list holds the last file; it is damaged only after the list was made.
+TEST_F(UnusableFileTest, AnUnusableLastFileEndsPlaybackInTheFileBefore) {
+    ASSERT_TRUE(open(path));
+    ASSERT_EQ(info.n_files, 3);
+    spoil(file(2));
+    EXPECT_EQ(load_all_times(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(settings.file_index, -1);
+    EXPECT_EQ(open_name(), file(1));
+    EXPECT_EQ(info.position, 2);
+    settings.control = ZEF_CONTROL_RWND;
+    EXPECT_EQ(load_all_times(2), (std::vector<int>{4, 3}));
+}
+
 struct TimeCase {
     const char* name;
     uint32_t seconds;  // after T0
@@ -148,6 +200,66 @@ TEST_F(LoaderTest, MillisecondsAreReducedBelowOneThousand) {
     EXPECT_EQ(info.image_time, T0 + 5);
     EXPECT_EQ(info.image_ms, 500);
     EXPECT_EQ(info.index_ms, 500);
+}
+
+}  // namespace
+}  // namespace loader_test
+
+namespace loader_test {
+namespace {
+
+// When a file's header and data header disagree on its first time, the
+// index times are not trusted and the frames' own times are compared.
+class FrameTimeSeekTest : public LoaderTest {
+  protected:
+    void SetUp() override {
+        LoaderTest::SetUp();
+        for (int i = 0; i < 7; ++i) {
+            zef_test::VideoSpec spec;
+            spec.vid_format = 3;
+            spec.session_time = T0 + static_cast<uint32_t>(i);
+            spec.payload = Bytes(30, static_cast<uint8_t>(i));
+            spec.bitmap_block = zef_test::make_bitmap_block({zef_test::make_pbm("mask-zone", 8, 2)});
+            records.push_back(zef_test::make_video_record(spec));
+        }
+        path = write_recording(::testing::UnitTest::GetInstance()->current_test_info()->name(), records);
+        ASSERT_FALSE(path.empty());
+    }
+    void disagree() {
+        FILE* f = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        int32_t first = static_cast<int32_t>(T0 - 1);
+        std::fseek(f, 8, SEEK_SET);  // the file header's first_data_time
+        std::fwrite(&first, 4, 1, f);
+        std::fclose(f);
+    }
+    std::vector<Bytes> records;
+    std::string path;
+};
+
+TEST_F(FrameTimeSeekTest, IndexTimesWhenTheHeadersAgreeNoFrameReadWhileSearching) {
+    ASSERT_TRUE(open(path));
+    settings.time = T0 + 4;
+    ASSERT_EQ(load(), 30);
+    EXPECT_EQ(info.image_time, T0 + 4);
+    EXPECT_EQ(info.state->records_read, 1u);
+}
+
+TEST_F(FrameTimeSeekTest, FrameTimesOtherwiseAndTheTargetFrameComesFirst) {
+    disagree();
+    ASSERT_TRUE(open(path));
+    settings.time = T0 + 4;
+    ASSERT_EQ(load(), 30);
+    EXPECT_EQ(zefReader_getFrameSubType(&info), 3);
+    EXPECT_EQ(info.image_time, T0 + 4);
+    EXPECT_GT(info.state->records_read, 1u);
+    EXPECT_EQ(settings.time, 0u);
+    // The picture's own bitmap follows it, then the next picture.
+    EXPECT_GT(load(), 0);
+    EXPECT_EQ(zefReader_getFrameSubType(&info), ZEF_VID_FORMAT_BITMAP);
+    EXPECT_EQ(info.image_time, T0 + 4);
+    EXPECT_EQ(load(), 30);
+    EXPECT_EQ(info.image_time, T0 + 5);
 }
 
 }  // namespace
