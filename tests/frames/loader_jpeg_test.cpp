@@ -118,7 +118,27 @@ class FlaggedJpegTest : public LoaderTest {
     }
 };
 
-TEST_F(FlaggedJpegTest, WriterFlaggedPicturesReadBackAsVideoAndTextsAsText) {
+// Through the writing exports, as a recorder-side client writes: the caller
+// passes each record as video (frame_flags 0), the writer flags the entries.
+std::string write_through_exports(const std::string& folder, const std::vector<Bytes>& records) {
+    std::string dir = zef_test::make_temp_subdir(folder);
+    FrameInfo writer{};
+    if (zefReader_initWritePartition(&writer, (dir + "/rec_1").c_str(), 0) != 1) return "";
+    for (const Bytes& r : records) {
+        std::vector<uint8_t> copy(r);
+        writer.buffer = copy.data();
+        writer.buffer_size = static_cast<int32_t>(copy.size());
+        writer.frame_flags = 0;
+        if (zefReader_writePartition(&writer) <= 0) return "";
+    }
+    zefReader_closeWritePartition(&writer);
+    zefReader_closeZefFile(&writer);
+    return dir + "/rec_1.zef";
+}
+
+class FlaggedJpegWriterTest : public FlaggedJpegTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FlaggedJpegWriterTest, WriterFlaggedPicturesReadBackAsVideoAndTextsAsText) {
     Bytes pbm = zef_test::make_pbm("mask-zone", 16, 4);
     std::vector<Bytes> records = {
         jpeg_picture(2, 0, 0, "Door contact"),
@@ -129,7 +149,8 @@ TEST_F(FlaggedJpegTest, WriterFlaggedPicturesReadBackAsVideoAndTextsAsText) {
         zef_test::make_text_record(ZEF_PIC_VERSION, 7, 0, T0 + 5, 0, "Video loss", "Loss"),
         picture(1, 6),
     };
-    std::string path = write_recording("flagged_jpeg", records);
+    std::string path = GetParam() ? write_through_exports("flagged_jpeg_exports", records)
+                                  : write_recording("flagged_jpeg", records);
     ASSERT_TRUE(open(path));
     expect_picture(records[0], 2, 0x1);
     expect_picture(records[1], 3, 0x8);
@@ -146,6 +167,9 @@ TEST_F(FlaggedJpegTest, WriterFlaggedPicturesReadBackAsVideoAndTextsAsText) {
     EXPECT_EQ(info.image_time, T0 + 6);
     EXPECT_EQ(load(), -1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Writers, FlaggedJpegWriterTest, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "writing_exports" : "store_writer"; });
 
 TEST_F(FlaggedJpegTest, AlarmFlagOfAnOlderIndexLayoutOnAJpegPicture) {
     std::string dir = zef_test::make_temp_subdir("flagged_idxact");
