@@ -275,11 +275,13 @@ ZEF_EXPORT int zefReader_getAudStructSize(void);
  * Sessions and getters
  * ==================================================================== */
 
-/* Opens a recording and builds the list of files that continue it. path
- * NULL takes the "zeffile" of the settings entry chosen by server (NULL:
- * the first entry). index >= 0 opens that file of the list instead of path.
- * remember != 0 stores the opened path in that settings entry. Returns 1
- * when a file was opened, 0 otherwise. */
+/* Opens a recording and builds the list of files that continue it. server
+ * is the host name and port a request was addressed to (see
+ * ZefServerSelector); NULL means the head of the settings list. path NULL
+ * takes the "zeffile" of that settings entry. index >= 0 opens that file of
+ * the list instead of path. remember != 0 stores the opened path in that
+ * settings entry (cut to 259 characters). Returns 1 when a file was opened,
+ * 0 otherwise. */
 ZEF_EXPORT int zefReader_loadZefFile(const ZefServerSelector *server, const char *path, int index,
                                      FrameInfo *info, int remember);
 /* Closes the file, frees the file list and the state (state becomes NULL).
@@ -298,7 +300,10 @@ ZEF_EXPORT char *zefReader_getZefname(const FrameInfo *info, const ZefServerSele
  * when dst is given and the title is shorter than capacity. */
 ZEF_EXPORT int zefReader_getCamera(const FrameInfo *info, char *dst, int capacity);
 /* Reads up to n frames and lists their cameras, sorted by number. The nodes
- * belong to the caller (free each with free()). Returns the number found. */
+ * belong to the caller (free each with free()). Returns the number found.
+ * n < 1 examines every frame of the open file; the reads never move on into
+ * the next file. Numbers outside 1..64 are not listed; titles are cut to 15
+ * characters. */
 ZEF_EXPORT int zefReader_getCamerasInfo(FrameInfo *info, int n, ZefCameraNode **first);
 /* first_data_time / last_data_time of the data section (-1 without a file);
  * *same (may be NULL) is 1 when the file header holds the same time. */
@@ -339,7 +344,9 @@ ZEF_EXPORT void zefReader_setPicTime(PicHeader *pic, uint32_t seconds, uint32_t 
 ZEF_EXPORT int zefReader_initWritePartition(FrameInfo *info, const char *base, int max_entries);
 /* Appends the record in info->buffer, of the kind info->frame_flags gives.
  * Returns the bytes written, 0 for a frame neither audio nor video, -1 on
- * failure. */
+ * failure. A picture is written with the bitmap block or trailer its status
+ * announces. With buffer_size set, a record that does not lie inside it is
+ * refused (-1). */
 ZEF_EXPORT int zefReader_writePartition(FrameInfo *info);
 /* Finishes the open file (index, header, exact size) and frees the writer. */
 ZEF_EXPORT void zefReader_closeWritePartition(FrameInfo *info);

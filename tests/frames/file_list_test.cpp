@@ -143,11 +143,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "cam_999.zef"}),
     [](const ::testing::TestParamInfo<ListCase>& i) { return "case" + std::to_string(i.index); });
 
-TEST_F(SessionTest, HiddenEntriesAndFoldersAreNotSiblings) {
+TEST_F(SessionTest, OnlyVisibleRegularFilesAreSiblings) {
     std::string folder = fresh_folder("hidden");
     ASSERT_TRUE(write_partition(folder + "/cam_001.zef", {T, T + 10}));
     ASSERT_TRUE(write_partition(folder + "/.cam_002.zef", {T + 20, T + 30}));
     ASSERT_EQ(::mkdir((folder + "/cam_003.zef").c_str(), 0777), 0);
+    // A pipe would block whoever opens it.
+    ASSERT_EQ(::mkfifo((folder + "/cam_005.zef").c_str(), 0666), 0);
     ASSERT_TRUE(write_partition(folder + "/cam_004.zef", {T + 40, T + 50}));
 
     ASSERT_TRUE(open(folder + "/cam_001.zef"));
