@@ -1,0 +1,9 @@
+// zef-display.cgi: answers a recorder's display request (a stream of
+// pictures) from the recording the settings map to the addressed server.
+#include "cgi_request.h"
+
+int main(int argc, char** argv) {
+    CgiRequest req = cgi_request_from_environment();
+    zefReader_qm_display_pic_cgi(argc, argv, &req);
+    return 0;
+}
