@@ -36,8 +36,10 @@ int load_section_table(PartitionContext* ctx, uint64_t file_size) {
         log_message(LOG_DEBUG, "PARTITION: Failed p_malloc %d\n", bytes);
         return -1;
     }
-    // A table longer than the rest of the file could never be read whole.
-    if (static_cast<uint64_t>(n) * ENTRY_BYTES > file_size - HEADER_SIZE) {
+    // A table longer than the rest of the file could never be read whole
+    // (nor one beyond the 32-bit sizes of the file layer).
+    const uint64_t table_bytes = static_cast<uint64_t>(n) * ENTRY_BYTES;
+    if (table_bytes > file_size - HEADER_SIZE || table_bytes > 0x7FFFFFFFu) {
         log_message(LOG_DEBUG, "PARTITION: Failed fread n_sections (%d)\n", n);
         return -1;
     }
@@ -179,7 +181,7 @@ int load_index(PartitionContext* ctx, uint64_t file_size) {
     }
     const uint64_t skip = ctx->index.offset > 0 ? static_cast<uint64_t>(ctx->index.offset) : 0;
     const uint64_t start = static_cast<uint64_t>(at) + sizeof ctx->index + skip;
-    if (start > file_size || static_cast<uint64_t>(bytes) > file_size - start) {
+    if (start > file_size || static_cast<uint64_t>(bytes) > file_size - start || bytes > 0x7FFFFFFF) {
         log_message(LOG_DEBUG, "PARTITION: Failed fread index_data\n");
         return -1;
     }

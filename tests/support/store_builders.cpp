@@ -223,7 +223,7 @@ Bytes build_zef(const ZefFileSpec& s) {
     fh.magic_no = s.file_magic ? s.file_magic : PARTITION_MAGIC_NO;
     fh.n_sections = s.n_sections ? *s.n_sections : static_cast<int32_t>(ordered.size());
     std::memcpy(out.data(), &fh, sizeof fh);
-    std::memcpy(out.data() + sizeof fh, ordered.data(), ordered.size() * sizeof(SectionEntry));
+    if (!ordered.empty()) std::memcpy(out.data() + sizeof fh, ordered.data(), ordered.size() * sizeof(SectionEntry));
     if (s.fixed_size && out.size() < s.fixed_size) out.resize(s.fixed_size, 0);
     return out;
 }
