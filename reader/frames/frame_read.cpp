@@ -32,6 +32,13 @@ int read_record(FrameInfo* info) {
     return partition_read_entry(st->partition, info->buffer, info->buffer_size);
 }
 
+// cam x 65536 and channel x 256 from numbers the file holds: a damaged
+// header may hold any value, so the product wraps in 32 bits instead of
+// overflowing.
+int32_t stream_id_of(int32_t number, uint32_t scale) {
+    return static_cast<int32_t>(static_cast<uint32_t>(number) * scale);
+}
+
 int32_t word_at(const uint8_t* p, int64_t n, int64_t offset) {
     int32_t v = 0;
     if (offset + 4 <= n) std::memcpy(&v, p + offset, 4);
@@ -133,7 +140,7 @@ int decode_audio(FrameInfo* info, int read) {
     if (size < 0 || payload + size > n) return failed_read(info, read, payload + (size > 0 ? size : 0));
     info->data = buf + payload;
     info->record_size = static_cast<int32_t>(payload + size);
-    info->stream_id = aud->channel * 256;
+    info->stream_id = stream_id_of(aud->channel, 256);
     info->image_time = aud->session_time;
     info->image_ms = static_cast<int32_t>(aud->milliseconds % 1000);
     return size;
@@ -154,7 +161,7 @@ int decode_other(FrameInfo* info, int read) {
         auto* layout = reinterpret_cast<LayoutHeader*>(buf);
         if (n < LAYOUT_HEADER_BYTES || layout->size < 0 || LAYOUT_HEADER_BYTES + layout->size > n)
             return failed_other_read(info, read);
-        info->stream_id = layout->cam * 65536;
+        info->stream_id = stream_id_of(layout->cam, 65536);
         info->data = buf + LAYOUT_HEADER_BYTES;
         info->record_size = layout->size;
         info->image_time = layout->session_time;
@@ -169,7 +176,7 @@ int decode_other(FrameInfo* info, int read) {
         if (pic->size < 0 || payload + pic->size > n) return failed_other_read(info, read);
         if (pic->size == 0) return 0;  // no text to deliver
         buf[payload + pic->size - 1] = 0;
-        info->stream_id = pic->cam * 65536;
+        info->stream_id = stream_id_of(pic->cam, 65536);
         info->data = buf + payload;
         info->record_size = pic->size;
         info->image_time = pic->session_time;

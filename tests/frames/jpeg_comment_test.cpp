@@ -79,7 +79,7 @@ TEST(JpegComment, ReportsTheLastCommentBeforeTheScan) {
         SCOPED_TRACE(c.name);
         // An exactly-sized heap copy, so a stray read is a real overrun.
         std::unique_ptr<uint8_t[]> p(new uint8_t[c.picture.size() + (c.picture.empty() ? 1 : 0)]);
-        std::memcpy(p.get(), c.picture.data(), c.picture.size());
+        if (!c.picture.empty()) std::memcpy(p.get(), c.picture.data(), c.picture.size());
         const int n = static_cast<int>(c.picture.size());
         char* text = jpeg_find_comment(p.get(), n);
         switch (c.result) {
@@ -126,7 +126,7 @@ TEST(JpegComment, EveryTruncationStaysInsideTheBytes) {
     for (size_t len = 0; len <= picture.size(); ++len) {
         SCOPED_TRACE("length " + std::to_string(len));
         std::unique_ptr<uint8_t[]> p(new uint8_t[len ? len : 1]);
-        std::memcpy(p.get(), picture.data(), len);
+        if (len) std::memcpy(p.get(), picture.data(), len);
         char* text = jpeg_find_comment(p.get(), static_cast<int>(len));
         if (!text || *text == '\0') continue;
         const char* begin = reinterpret_cast<char*>(p.get());
