@@ -18,7 +18,7 @@ using zef_test::EntryValues;
 // Two video records and one audio record, indexed with the given layout.
 std::string make_file(int index_type, bool with_index = true) {
     zef_test::ZefFileSpec spec;
-    zef_test::VideoSpec v;
+    zef_test::StoreVideoSpec v;
     v.cam = 2;
     v.time = 1700000000;
     spec.records.push_back(zef_test::video_record(v));
@@ -67,7 +67,7 @@ TEST_P(IndexListingLayouts, ListsTheCurrentEntryWithoutMovingIt) {
     EXPECT_STREQ(list[1].name, "channel");
     EXPECT_STREQ(list[1].value, "5");
     EXPECT_STREQ(list[2].name, "size");
-    EXPECT_EQ(std::string(list[2].value), std::to_string(zef_test::video_record(zef_test::VideoSpec{}).size()));
+    EXPECT_EQ(std::string(list[2].value), std::to_string(zef_test::video_record(zef_test::StoreVideoSpec{}).size()));
     EXPECT_STREQ(list[3].name, "entryTime");
     EXPECT_STREQ(list[3].value, "1700000001");
     EXPECT_STREQ(list[4].name, "msOffset");

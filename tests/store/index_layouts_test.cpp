@@ -151,7 +151,7 @@ TEST(IndexLayouts, VideoFlagsPerLayout) {
         {13, 0, "", 0, 0, 0},
     };
     for (const VideoFlagCase& c : cases) {
-        VideoSpec v;
+        StoreVideoSpec v;
         v.vid_format = c.vid_format;
         v.status = c.status;
         v.alarm = c.alarm;
@@ -167,7 +167,7 @@ TEST(IndexLayouts, VideoFlagsPerLayout) {
 }
 
 TEST(IndexLayouts, VideoEntryCarriesOffsetLengthAndTime) {
-    VideoSpec v;
+    StoreVideoSpec v;
     v.time = 1700000000;
     v.ms = 2345;  // kept modulo 1000
     v.text = "hello";
@@ -221,7 +221,7 @@ TEST(IndexLayouts, AudioAndLayoutRecords) {
 TEST(IndexLayouts, UnknownAndShortRecordsLeaveTheEntryAlone) {
     const char* prefixes[] = {"IDXSTD", "IDXACT", "IDXDEC", "IDXACT2", "IDXACT2"};
     Bytes junk = {0x78, 0x56, 0x34, 0x12, 0, 0, 0, 0};
-    VideoSpec v;
+    StoreVideoSpec v;
     Bytes short_video = video_record(v);
     short_video.resize(100);  // shorter than its own header
     for (int t = 1; t <= 5; ++t) {
@@ -237,7 +237,7 @@ TEST(IndexLayouts, UnknownAndShortRecordsLeaveTheEntryAlone) {
 }
 
 TEST(IndexLayouts, RecordLengthWithTrailerOrBitmapBlock) {
-    VideoSpec v;
+    StoreVideoSpec v;
     v.payload = 10;
     v.text = "abcd";
     // Trailer: at 168 + 4 + ((10 + 64) & ~31) = 236 stands its length L.
@@ -292,7 +292,7 @@ uint32_t frame_no_of(int type, const Bytes& record) {
 }
 
 TEST(IndexLayouts, ActivityMaskAndFrameNumberFromTheText) {
-    VideoSpec v;
+    StoreVideoSpec v;
     v.text = actmask_text(16);
     v.utc_offset = -120;
     const Bytes full = video_record(v);
@@ -322,7 +322,7 @@ TEST(IndexLayouts, ActivityMaskAndFrameNumberFromTheText) {
 }
 
 TEST(IndexLayouts, FixedPositionsStopAtTheEndOfTheText) {
-    VideoSpec v;
+    StoreVideoSpec v;
     // The text block ends after three groups; the bytes behind it (payload)
     // look like more groups but are not text.
     v.text = "Actmask:0x1111,0x2222,0x3333";

@@ -16,7 +16,7 @@ std::string fresh_path(const char* name) { return make_temp_subdir("open") + "/"
 
 ZefFileSpec three_records() {
     ZefFileSpec s;
-    VideoSpec v;
+    StoreVideoSpec v;
     v.time = 1600000000;
     s.records.push_back(video_record(v));
     v.ms = 400;

@@ -31,7 +31,7 @@ class ReadFixture : public ::testing::Test {
         ZefFileSpec s;
         s.index_type = index_type;
         for (int i = 0; i < n; ++i) {
-            VideoSpec v;
+            StoreVideoSpec v;
             v.time = 1600000000 + static_cast<uint32_t>(i);
             v.ms = static_cast<uint32_t>(i * 7 % 1000);
             v.payload = 10 + static_cast<uint32_t>(i);

@@ -70,7 +70,7 @@ class WriterFixture : public ::testing::Test {
 };
 
 Bytes video(uint32_t time, uint32_t ms, int vid_format = 0, int cam = 1, uint32_t payload = 100) {
-    VideoSpec v;
+    StoreVideoSpec v;
     v.time = time;
     v.ms = ms;
     v.vid_format = vid_format;

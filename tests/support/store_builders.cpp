@@ -23,7 +23,7 @@ void put32(Bytes& b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); }
 
 }  // namespace
 
-Bytes video_record(const VideoSpec& s) {
+Bytes video_record(const StoreVideoSpec& s) {
     PicHeader pic{};
     pic.version = ZEF_PIC_VERSION;
     pic.mode = s.mode;

@@ -14,7 +14,8 @@ using Bytes = std::vector<uint8_t>;
 
 // A video record: PicHeader, text block (`text` plus `text_pad` zero bytes),
 // payload of `payload` bytes (filled with `fill`), padded to 4 bytes.
-struct VideoSpec {
+// (Named apart from frame_records.h's VideoSpec: both live in one test library.)
+struct StoreVideoSpec {
     int cam = 1;
     int vid_format = 0;
     uint32_t time = 1000000000;
@@ -29,7 +30,7 @@ struct VideoSpec {
     uint8_t fill = 0xAB;
     bool pad_payload = false;  // append the padding up to 4 bytes after the payload
 };
-Bytes video_record(const VideoSpec& spec);
+Bytes video_record(const StoreVideoSpec& spec);
 // An audio record: AudHeader and `payload` bytes.
 Bytes audio_record(int channel, uint32_t time, uint32_t ms, uint32_t payload, uint8_t fill = 0xCD);
 // A layout record: its 20-byte header and `payload` bytes.

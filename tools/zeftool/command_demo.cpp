@@ -57,7 +57,9 @@ bool write_scene(const std::string& base) {
 
 int command_demo(const std::string& dir) {
     mkdir(dir.c_str(), 0777);
-    std::string base = dir + "/scene";
+    // A numbered base name: the library finds a recording's continuation
+    // files through the last number in the name it is given.
+    std::string base = dir + "/scene_000";
     std::printf("== writing %d pictures of 2 cameras to %s.zef and its continuation files\n",
                 2 * FRAMES_PER_CAMERA, base.c_str());
     if (!write_scene(base)) {

@@ -1,9 +1,10 @@
 #include "test_card.h"
 
-#include <jpeglib.h>
-
+// jpeglib.h needs size_t and FILE declared first.
 #include <cstdio>
 #include <cstdlib>
+
+#include <jpeglib.h>
 
 std::vector<uint8_t> make_test_card_jpeg(int width, int height, int frame, int camera) {
     jpeg_compress_struct cinfo;
