@@ -3,7 +3,8 @@
 #include "cgi_request.h"
 
 int main(int argc, char** argv) {
-    CgiRequest req = cgi_request_from_environment();
+    std::string query;
+    CgiRequest req = cgi_request_from_environment(query);
     zefReader_qm_variable_cgi(argc, argv, &req);
     return 0;
 }
