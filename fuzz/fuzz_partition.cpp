@@ -43,6 +43,8 @@ void read_record(PartitionContext* ctx, int capacity) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     zefReader_setLogCallback(format_and_drop);
     zefReader_setLogLevel(ZEF_LOG_DEBUG);
+    // Made before the exit handler is registered, so it outlives the handler.
+    input_path();
     std::atexit([] { std::remove(input_path().c_str()); });
     return 0;
 }
