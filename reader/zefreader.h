@@ -420,20 +420,24 @@ ZEF_EXPORT int zefReader_isFrameTransmittable(int first, int load_result, const 
  * cannot be framed. */
 ZEF_EXPORT int zefReader_createFrame(FrameInfo *info, DisplaySettings *settings, int first, uint8_t *out);
 /* Frames and writes the frame to the file descriptor out: bytes written for
- * a video frame, -1 for audio, 0 otherwise or when the client is gone. */
+ * a video frame, -1 for audio, 0 otherwise or when the client is gone.
+ * A picture too large for its framing is not sent (logged): -1, so a stream
+ * goes on with the next one. A gone client never raises SIGPIPE. */
 ZEF_EXPORT int zefReader_sendFrame(FrameInfo *info, DisplaySettings *settings, int first, int out);
 /* Splits the request into key=value pairs; stores a ZefParam array in
  * *(ZefParam **)req->out (free it with zefReader_freeParams) and returns
  * the number of pairs. */
 ZEF_EXPORT int zefReader_getParams(int argc, char **argv, CgiRequest *req);
 ZEF_EXPORT void zefReader_freeParams(ZefParam *params);
-/* Parses the request into the DisplaySettings that req->out points to. */
+/* Parses the request into the DisplaySettings that req->out points to;
+ * returns the number of key=value pairs. */
 ZEF_EXPORT int zefReader_getDisplaySettings(int argc, char **argv, CgiRequest *req);
 /* Answers a display request: streams pictures to the descriptor out (or to
- * standard output). */
+ * standard output); returns the number of pictures sent. */
 ZEF_EXPORT int zefReader_display_cgi(int out, int argc, char **argv, CgiRequest *req);
 ZEF_EXPORT int zefReader_qm_display_pic_cgi(int argc, char **argv, CgiRequest *req);
-/* Answers a variable request on the descriptor out (or standard output). */
+/* Answers a variable request on the descriptor out (or standard output);
+ * returns the bytes written. */
 ZEF_EXPORT int zefReader_variable_cgi(int out, int argc, char **argv, CgiRequest *req);
 ZEF_EXPORT int zefReader_qm_variable_cgi(int argc, char **argv, CgiRequest *req);
 /* Waits until the frame in info is due after last (recorded distance /
