@@ -348,7 +348,9 @@ ZEF_EXPORT int zefReader_initWritePartition(FrameInfo *info, const char *base, i
  * announces. With buffer_size set, a record that does not lie inside it is
  * refused (-1). */
 ZEF_EXPORT int zefReader_writePartition(FrameInfo *info);
-/* Finishes the open file (index, header, exact size) and frees the writer. */
+/* Finishes the open file (index, header, exact size) and frees the writer.
+ * The record keeps its state for another recording; zefReader_closeZefFile
+ * releases it. */
 ZEF_EXPORT void zefReader_closeWritePartition(FrameInfo *info);
 
 /* ======================================================================

@@ -41,7 +41,7 @@ void resume_area_write(uint32_t version, uint32_t used, const std::vector<Resume
     std::memcpy(b.data() + 4, &used, 4);
     size_t bytes = entries.size() * sizeof(ResumeRecord);
     if (bytes > b.size() - 8) bytes = b.size() - 8;
-    std::memcpy(b.data() + 8, entries.data(), bytes);
+    if (bytes > 0) std::memcpy(b.data() + 8, entries.data(), bytes);
     ensure_folder(shared_data_folder() + "/QMT");
     int fd = open(resume_area_path().c_str(), O_WRONLY | O_CREAT, 0666);
     if (fd < 0) return;

@@ -50,6 +50,7 @@ bool write_scene(const std::string& base) {
         }
     }
     zefReader_closeWritePartition(&writer);
+    zefReader_closeZefFile(&writer);  // releases the record's state
     return ok;
 }
 
