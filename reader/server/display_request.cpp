@@ -78,14 +78,8 @@ int zefReader_display_cgi(int out, int argc, char** argv, CgiRequest* req) {
     request_parse_display_settings(request_argument_list(argc, argv, req, true), &s);
     // The POSIX sleep used for pacing already has millisecond resolution;
     // there is no timer period to ask for.
-    zefReader_loadSettings();
-    RequestServer server;
-    request_server(req, server);
-
     FrameInfo info;
-    std::memset(&info, 0, sizeof info);
-    zefReader_initFrameInfo(&info, 0, nullptr);
-    zefReader_loadZefFile(&server.selector, nullptr, s.file_index, &info, 1);
+    request_open_recording(req, s.file_index, info);
     int sent = stream_loop(out, info, s);
     zefReader_closeZefFile(&info);
     return sent;

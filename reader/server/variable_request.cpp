@@ -44,14 +44,8 @@ extern "C" {
 
 int zefReader_variable_cgi(int out, int argc, char** argv, CgiRequest* req) {
     std::vector<std::string> list = request_argument_list(argc, argv, req, true);
-    zefReader_loadSettings();
-    RequestServer server;
-    request_server(req, server);
-
     FrameInfo info;
-    std::memset(&info, 0, sizeof info);
-    zefReader_initFrameInfo(&info, 0, nullptr);
-    zefReader_loadZefFile(&server.selector, nullptr, -1, &info, 1);
+    request_open_recording(req, -1, info);
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[SERVER_FRAME_BUFFER_SIZE]);
     if (buffer) {
         info.buffer = buffer.get();
