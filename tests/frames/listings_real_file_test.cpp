@@ -17,23 +17,23 @@ using zef_test::EntryValues;
 
 // Two video records and one audio record, indexed with the given layout.
 std::string make_file(int index_type, bool with_index = true) {
-    zef_test::ZefFileSpec spec;
+    zef_test::ZefFileSpec recipe;
     zef_test::StoreVideoSpec v;
     v.cam = 2;
     v.time = 1700000000;
-    spec.records.push_back(zef_test::video_record(v));
+    recipe.records.push_back(zef_test::video_record(v));
     v.time = 1700000001;
-    spec.records.push_back(zef_test::video_record(v));
-    spec.records.push_back(zef_test::audio_record(1, 1700000002, 0, 64));
-    spec.entries = zef_test::entries_for(spec.records);
-    spec.entries[1].ms = 1234;  // kept as stored
-    spec.entries[1].channel = 5;
-    spec.entries[1].flags = 0x240;  // bit 9 is beyond layout 1
-    spec.index_type = index_type;
-    spec.index_section = with_index;
+    recipe.records.push_back(zef_test::video_record(v));
+    recipe.records.push_back(zef_test::audio_record(1, 1700000002, 0, 64));
+    recipe.entries = zef_test::entries_for(recipe.records);
+    recipe.entries[1].ms = 1234;  // kept as stored
+    recipe.entries[1].channel = 5;
+    recipe.entries[1].flags = 0x240;  // bit 9 is beyond layout 1
+    recipe.index_type = index_type;
+    recipe.index_section = with_index;
     static int n = 0;
     std::string path = zef_test::make_temp_subdir("listing") + "/file" + std::to_string(++n) + ".zef";
-    zef_test::write_bytes(path, zef_test::build_zef(spec));
+    zef_test::write_bytes(path, zef_test::build_zef(recipe));
     return path;
 }
 

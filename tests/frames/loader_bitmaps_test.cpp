@@ -16,14 +16,14 @@ using zef_test::make_pbm;
 // An MPEG-4 key picture (indexed as video by its coding bit) at second 1
 // with the given bitmap block, between two plain pictures.
 std::vector<Bytes> recording_with_block(const Bytes& block) {
-    zef_test::VideoSpec spec;
-    spec.cam = 3;
-    spec.vid_format = 3;
-    spec.session_time = T0 + 1;
-    spec.milliseconds = 120;
-    spec.payload = Bytes(37, 0x66);  // padded to 40 before the block
-    spec.bitmap_block = block;
-    return {picture(1, 0), zef_test::make_video_record(spec), picture(1, 2)};
+    zef_test::VideoSpec recipe;
+    recipe.cam = 3;
+    recipe.vid_format = 3;
+    recipe.session_time = T0 + 1;
+    recipe.milliseconds = 120;
+    recipe.payload = Bytes(37, 0x66);  // padded to 40 before the block
+    recipe.bitmap_block = block;
+    return {picture(1, 0), zef_test::make_video_record(recipe), picture(1, 2)};
 }
 
 class BitmapTest : public LoaderTest {

@@ -8,12 +8,12 @@
 namespace loader_test {
 
 Bytes picture(int cam, uint32_t seconds, uint32_t ms, uint8_t seed) {
-    zef_test::VideoSpec spec;
-    spec.cam = cam;
-    spec.session_time = T0 + seconds;
-    spec.milliseconds = ms;
-    spec.payload = zef_test::make_jpeg_payload({}, 40 + seed % 7, seed);
-    return zef_test::make_video_record(spec);
+    zef_test::VideoSpec recipe;
+    recipe.cam = cam;
+    recipe.session_time = T0 + seconds;
+    recipe.milliseconds = ms;
+    recipe.payload = zef_test::make_jpeg_payload({}, 40 + seed % 7, seed);
+    return zef_test::make_video_record(recipe);
 }
 
 Bytes payload_of(const Bytes& record) {

@@ -28,22 +28,22 @@ TEST_P(BareScanTest, DeliveredPictureDecodesToTheOriginalPixels) {
     Bytes original = zef_test::encode_test_jpeg(c.width, c.height, c.factor, c.vid_format, 7);
     Bytes scan = zef_test::strip_to_scan(original);
     ASSERT_FALSE(scan.empty());
-    zef_test::VideoSpec spec;
-    spec.cam = 4;
-    spec.vid_format = c.vid_format;
-    spec.mode = zef_test::PIC_MODE_BARE_SCAN;
-    spec.factor = c.factor;
-    spec.width = static_cast<uint16_t>(c.width);
-    spec.height = static_cast<uint16_t>(c.height);
-    spec.alarm = c.alarm;
-    if (!c.text_block.empty()) spec.text_block = c.text_block + '\0';
-    spec.payload = scan;
-    std::string path = write_recording(std::string("bare_") + c.name, {zef_test::make_video_record(spec), picture(1, 9)});
+    zef_test::VideoSpec recipe;
+    recipe.cam = 4;
+    recipe.vid_format = c.vid_format;
+    recipe.mode = zef_test::PIC_MODE_BARE_SCAN;
+    recipe.factor = c.factor;
+    recipe.width = static_cast<uint16_t>(c.width);
+    recipe.height = static_cast<uint16_t>(c.height);
+    recipe.alarm = c.alarm;
+    if (!c.text_block.empty()) recipe.text_block = c.text_block + '\0';
+    recipe.payload = scan;
+    std::string path = write_recording(std::string("bare_") + c.name, {zef_test::make_video_record(recipe), picture(1, 9)});
     ASSERT_TRUE(open(path));
 
     int r = load();
     ASSERT_EQ(r, static_cast<int>(scan.size()) + 623 + 2);
-    EXPECT_EQ(info.data, buffer.data() + 168 + spec.text_block.size());
+    EXPECT_EQ(info.data, buffer.data() + 168 + recipe.text_block.size());
     EXPECT_EQ(info.data[0], 0xFF);
     EXPECT_EQ(info.data[1], 0xD8);
     EXPECT_EQ(info.data[r - 2], 0xFF);
@@ -82,15 +82,15 @@ class FlaggedJpegTest : public LoaderTest {
   protected:
     static Bytes jpeg_picture(int cam, uint32_t second, uint32_t status, const std::string& alarm,
                               const Bytes& bitmap_block = {}) {
-        zef_test::VideoSpec spec;
-        spec.cam = cam;
-        spec.session_time = T0 + second;
-        spec.status = status;
-        spec.alarm = alarm;
-        spec.text_block = std::string("Cam ") + std::to_string(cam) + '\0';
-        spec.payload = zef_test::make_jpeg_payload({}, 90, static_cast<uint8_t>(second));
-        spec.bitmap_block = bitmap_block;
-        return zef_test::make_video_record(spec);
+        zef_test::VideoSpec recipe;
+        recipe.cam = cam;
+        recipe.session_time = T0 + second;
+        recipe.status = status;
+        recipe.alarm = alarm;
+        recipe.text_block = std::string("Cam ") + std::to_string(cam) + '\0';
+        recipe.payload = zef_test::make_jpeg_payload({}, 90, static_cast<uint8_t>(second));
+        recipe.bitmap_block = bitmap_block;
+        return zef_test::make_video_record(recipe);
     }
     void expect_picture(const Bytes& record, int cam, uint32_t flags) {
         Bytes payload = payload_of(record);

@@ -70,13 +70,13 @@ class PictureTextTest : public LoaderTest, public ::testing::WithParamInterface<
 
 TEST_P(PictureTextTest, LongerCommentWinsElseTheTextBlock) {
     const TextCase& c = GetParam();
-    zef_test::VideoSpec spec;
-    if (!c.text_block.empty()) spec.text_block = c.text_block + '\n';  // the last byte becomes NUL
-    spec.payload = zef_test::make_jpeg_payload(c.comment.empty() ? std::vector<std::string>{}
+    zef_test::VideoSpec recipe;
+    if (!c.text_block.empty()) recipe.text_block = c.text_block + '\n';  // the last byte becomes NUL
+    recipe.payload = zef_test::make_jpeg_payload(c.comment.empty() ? std::vector<std::string>{}
                                                                  : std::vector<std::string>{"first", c.comment});
-    std::string path = write_recording(std::string("text_") + c.name, {zef_test::make_video_record(spec)});
+    std::string path = write_recording(std::string("text_") + c.name, {zef_test::make_video_record(recipe)});
     ASSERT_TRUE(open(path));
-    ASSERT_EQ(load(), static_cast<int>(spec.payload.size()));
+    ASSERT_EQ(load(), static_cast<int>(recipe.payload.size()));
     if (c.expected.empty()) {
         EXPECT_EQ(info.text, nullptr);
     } else {
@@ -166,15 +166,15 @@ struct BoundsCase {
 };
 
 Bytes oversized_payload() {
-    zef_test::VideoSpec spec;
-    spec.payload = Bytes(600, 7);
-    return zef_test::make_video_record(spec);
+    zef_test::VideoSpec recipe;
+    recipe.payload = Bytes(600, 7);
+    return zef_test::make_video_record(recipe);
 }
 Bytes size_beyond_record() {
-    zef_test::VideoSpec spec;
-    spec.payload = Bytes(100, 7);
-    spec.size_override = 3000;
-    return zef_test::make_video_record(spec);
+    zef_test::VideoSpec recipe;
+    recipe.payload = Bytes(100, 7);
+    recipe.size_override = 3000;
+    return zef_test::make_video_record(recipe);
 }
 Bytes text_block_beyond_record() {
     Bytes r = picture(1, 1);
@@ -185,17 +185,17 @@ Bytes text_block_beyond_record() {
     return r;
 }
 Bytes bare_scan_without_room() {
-    zef_test::VideoSpec spec;
-    spec.mode = zef_test::PIC_MODE_BARE_SCAN;
-    spec.payload = Bytes(200, 0x11);
-    return zef_test::make_video_record(spec);  // 368 bytes; + 625 > 800
+    zef_test::VideoSpec recipe;
+    recipe.mode = zef_test::PIC_MODE_BARE_SCAN;
+    recipe.payload = Bytes(200, 0x11);
+    return zef_test::make_video_record(recipe);  // 368 bytes; + 625 > 800
 }
 Bytes bitmap_block_beyond_record() {
-    zef_test::VideoSpec spec;
-    spec.vid_format = 3;
-    spec.payload = Bytes(10, 7);
-    spec.bitmap_block = zef_test::make_bitmap_block({zef_test::make_pbm("mask-zone", 8, 2)}, -1, 1000);
-    return zef_test::make_video_record(spec);
+    zef_test::VideoSpec recipe;
+    recipe.vid_format = 3;
+    recipe.payload = Bytes(10, 7);
+    recipe.bitmap_block = zef_test::make_bitmap_block({zef_test::make_pbm("mask-zone", 8, 2)}, -1, 1000);
+    return zef_test::make_video_record(recipe);
 }
 Bytes layout_beyond_record() {
     Bytes r = zef_test::make_layout_record(1, T0 + 1, 0, Bytes(10, 1));

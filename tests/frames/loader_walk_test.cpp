@@ -215,12 +215,12 @@ class FrameTimeSeekTest : public LoaderTest {
     void SetUp() override {
         LoaderTest::SetUp();
         for (int i = 0; i < 7; ++i) {
-            zef_test::VideoSpec spec;
-            spec.vid_format = 3;
-            spec.session_time = T0 + static_cast<uint32_t>(i);
-            spec.payload = Bytes(30, static_cast<uint8_t>(i));
-            spec.bitmap_block = zef_test::make_bitmap_block({zef_test::make_pbm("mask-zone", 8, 2)});
-            records.push_back(zef_test::make_video_record(spec));
+            zef_test::VideoSpec recipe;
+            recipe.vid_format = 3;
+            recipe.session_time = T0 + static_cast<uint32_t>(i);
+            recipe.payload = Bytes(30, static_cast<uint8_t>(i));
+            recipe.bitmap_block = zef_test::make_bitmap_block({zef_test::make_pbm("mask-zone", 8, 2)});
+            records.push_back(zef_test::make_video_record(recipe));
         }
         path = write_recording(::testing::UnitTest::GetInstance()->current_test_info()->name(), records);
         ASSERT_FALSE(path.empty());

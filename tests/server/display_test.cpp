@@ -92,15 +92,15 @@ TEST_F(DisplayRequest, CameraMaskChoosesTheCameras) {
 }
 
 Bytes mpeg4_record(int vid_format, uint32_t ms, uint8_t tag) {
-    zef_test::VideoSpec spec;
-    spec.cam = 1;
-    spec.vid_format = vid_format;
-    spec.session_time = T0;
-    spec.milliseconds = ms;
-    spec.width = 352;
-    spec.height = 288;
-    spec.payload = {0x00, 0x00, 0x01, 0xB6, tag, tag, tag, tag, tag, tag};
-    return zef_test::make_video_record(spec);
+    zef_test::VideoSpec recipe;
+    recipe.cam = 1;
+    recipe.vid_format = vid_format;
+    recipe.session_time = T0;
+    recipe.milliseconds = ms;
+    recipe.width = 352;
+    recipe.height = 288;
+    recipe.payload = {0x00, 0x00, 0x01, 0xB6, tag, tag, tag, tag, tag, tag};
+    return zef_test::make_video_record(recipe);
 }
 
 TEST_F(DisplayRequest, Mp4StreamStartsAtTheFirstKeyPictureWithASequenceStart) {

@@ -26,9 +26,9 @@ std::vector<uint8_t> area() { return std::vector<uint8_t>(ZEF_SEND_AREA_SIZE, 0)
 
 TEST(JpegFraming, MultipartPartIsSeparatorStatusServerTypeLengthAndPicture) {
     Bytes jpeg = zef_test::make_jpeg_payload({"note"}, 200, 9);
-    zef_test::VideoSpec spec = video(2, 0, jpeg);
-    spec.text_block = std::string("header text\0", 12);
-    LoadedFrame f(spec);
+    zef_test::VideoSpec recipe = video(2, 0, jpeg);
+    recipe.text_block = std::string("header text\0", 12);
+    LoadedFrame f(recipe);
     DisplaySettings s = defaults();
     s.cam = 2;
     for (uint8_t format : {uint8_t{0}, uint8_t{2}}) {
@@ -68,14 +68,14 @@ TEST(Mp4Framing, BinaryPrefixThenRecordWithBigEndianHeader) {
     } cases[] = {{3, 2}, {5, 2}, {2, 3}, {4, 3}, {7, 10}, {8, 11}};
     for (const auto& c : cases) {
         Bytes payload = {0x00, 0x00, 0x01, 0xB0, 0x11, 0x22, 0x33, 0x44, 0x55};
-        zef_test::VideoSpec spec = video(3, c.vid_format, payload);
-        spec.text_block = "abc";
-        spec.session_time = 0x11223344;
-        spec.milliseconds = 0x0155;
-        spec.width = 0x0160;
-        spec.height = 0x0120;
-        spec.utc_offset = -120;
-        LoadedFrame f(spec);
+        zef_test::VideoSpec recipe = video(3, c.vid_format, payload);
+        recipe.text_block = "abc";
+        recipe.session_time = 0x11223344;
+        recipe.milliseconds = 0x0155;
+        recipe.width = 0x0160;
+        recipe.height = 0x0120;
+        recipe.utc_offset = -120;
+        LoadedFrame f(recipe);
         const std::vector<uint8_t> before = f.buffer;
         DisplaySettings s = defaults();
         s.format = 4;
@@ -109,11 +109,11 @@ TEST(Mp4Framing, BinaryPrefixThenRecordWithBigEndianHeader) {
 TEST(Mp4Framing, MinimalModeIsTwelveBytePrefixThenPayload) {
     Bytes payload = payload_of(40, 7);
     payload[0] = 0;  // not a sequence start: a predicted picture is never given one
-    zef_test::VideoSpec spec = video(5, 2, payload);
-    spec.text_block = "text";
-    spec.session_time = 0x01020304;
-    spec.milliseconds = 999;
-    LoadedFrame f(spec);
+    zef_test::VideoSpec recipe = video(5, 2, payload);
+    recipe.text_block = "text";
+    recipe.session_time = 0x01020304;
+    recipe.milliseconds = 999;
+    LoadedFrame f(recipe);
     DisplaySettings s = defaults();
     s.format = 4;
     s.txmode = 3;
@@ -130,20 +130,20 @@ TEST(Mp4Framing, MinimalModeIsTwelveBytePrefixThenPayload) {
 
 TEST(Mp4Framing, FirstKeyPictureGetsAStartOfSequenceOnce) {
     Bytes payload = {0x00, 0x00, 0x01, 0xB6, 0x10, 0x20, 0x30, 0x40};
-    zef_test::VideoSpec spec = video(1, 5, payload);
-    spec.width = 352;
-    spec.height = 288;
+    zef_test::VideoSpec recipe = video(1, 5, payload);
+    recipe.width = 352;
+    recipe.height = 288;
     DisplaySettings s = defaults();
     s.format = 4;
     s.txmode = 3;
     std::vector<uint8_t> out = area();
 
-    LoadedFrame later(spec);
+    LoadedFrame later(recipe);
     int n = zefReader_createFrame(&later.info, &s, 0, out.data());
     ASSERT_EQ(n, 12 + 8) << "frames after the first are never changed";
     EXPECT_EQ(later.pic().size, 8);
 
-    LoadedFrame first(spec);
+    LoadedFrame first(recipe);
     n = zefReader_createFrame(&first.info, &s, 1, out.data());
     ASSERT_EQ(n, 12 + 8 + ZEF_START_OF_SEQUENCE_ROOM);
     const uint8_t start[] = {0x00, 0x00, 0x01, 0xB0};

@@ -19,17 +19,17 @@ struct LoadedFrame {
     std::vector<uint8_t> buffer;
     FrameInfo info{};
 
-    explicit LoadedFrame(const zef_test::VideoSpec& spec, size_t buffer_size = 0x20000, uint32_t flags = FLAGS_VIDEO) {
-        zef_test::Bytes record = zef_test::make_video_record(spec);
+    explicit LoadedFrame(const zef_test::VideoSpec& recipe, size_t buffer_size = 0x20000, uint32_t flags = FLAGS_VIDEO) {
+        zef_test::Bytes record = zef_test::make_video_record(recipe);
         buffer.assign(buffer_size > record.size() ? buffer_size : record.size(), 0xCC);
         std::memcpy(buffer.data(), record.data(), record.size());
         info.buffer = buffer.data();
         info.buffer_size = static_cast<int32_t>(buffer.size());
-        info.data = buffer.data() + sizeof(PicHeader) + spec.text_block.size();
-        info.stream_id = spec.cam;
+        info.data = buffer.data() + sizeof(PicHeader) + recipe.text_block.size();
+        info.stream_id = recipe.cam;
         info.frame_flags = flags;
-        info.image_time = spec.session_time;
-        info.image_ms = static_cast<int32_t>(spec.milliseconds);
+        info.image_time = recipe.session_time;
+        info.image_ms = static_cast<int32_t>(recipe.milliseconds);
     }
     LoadedFrame(const LoadedFrame&) = delete;
     LoadedFrame& operator=(const LoadedFrame&) = delete;
@@ -42,11 +42,11 @@ struct LoadedFrame {
 };
 
 inline zef_test::VideoSpec video(int cam, int vid_format, zef_test::Bytes payload) {
-    zef_test::VideoSpec spec;
-    spec.cam = cam;
-    spec.vid_format = vid_format;
-    spec.payload = std::move(payload);
-    return spec;
+    zef_test::VideoSpec recipe;
+    recipe.cam = cam;
+    recipe.vid_format = vid_format;
+    recipe.payload = std::move(payload);
+    return recipe;
 }
 
 inline std::string as_text(const uint8_t* p, size_t n) { return std::string(reinterpret_cast<const char*>(p), n); }

@@ -125,9 +125,9 @@ TEST(SendFrame, AudioOtherFramesAndFramesWithoutBuffer) {
 
 TEST(SendFrame, FrameTooLargeIsSkippedNotTheEndOfTheStream) {
     zef_test::LogCapture log;
-    zef_test::VideoSpec spec = video(1, 0, zef_test::make_jpeg_payload({}, 100, 3));
-    spec.size_override = 0x100000;
-    LoadedFrame f(spec);
+    zef_test::VideoSpec recipe = video(1, 0, zef_test::make_jpeg_payload({}, 100, 3));
+    recipe.size_override = 0x100000;
+    LoadedFrame f(recipe);
     DisplaySettings s = defaults();
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);

@@ -57,26 +57,26 @@ Reply run_request(RequestCall call, const std::string& query, const std::string&
 }
 
 zef_test::Bytes jpeg_record(int cam, uint32_t t, uint32_t ms, uint8_t seed, const std::string& title) {
-    zef_test::VideoSpec spec;
-    spec.cam = cam;
-    spec.vid_format = 0;
-    spec.session_time = t;
-    spec.milliseconds = ms;
-    spec.title = title;
-    spec.payload = zef_test::make_jpeg_payload({}, 300, seed);
-    return zef_test::make_video_record(spec);
+    zef_test::VideoSpec recipe;
+    recipe.cam = cam;
+    recipe.vid_format = 0;
+    recipe.session_time = t;
+    recipe.milliseconds = ms;
+    recipe.title = title;
+    recipe.payload = zef_test::make_jpeg_payload({}, 300, seed);
+    return zef_test::make_video_record(recipe);
 }
 
 zef_test::Bytes real_jpeg_record(int cam, uint32_t t, uint32_t ms, unsigned seed, int width, int height) {
-    zef_test::VideoSpec spec;
-    spec.cam = cam;
-    spec.vid_format = 0;
-    spec.session_time = t;
-    spec.milliseconds = ms;
-    spec.width = static_cast<uint16_t>(width);
-    spec.height = static_cast<uint16_t>(height);
-    spec.payload = zef_test::encode_test_jpeg(width, height, 50, 0, seed);
-    return zef_test::make_video_record(spec);
+    zef_test::VideoSpec recipe;
+    recipe.cam = cam;
+    recipe.vid_format = 0;
+    recipe.session_time = t;
+    recipe.milliseconds = ms;
+    recipe.width = static_cast<uint16_t>(width);
+    recipe.height = static_cast<uint16_t>(height);
+    recipe.payload = zef_test::encode_test_jpeg(width, height, 50, 0, seed);
+    return zef_test::make_video_record(recipe);
 }
 
 std::string push_part(const zef_test::Bytes& jpeg) {

@@ -29,11 +29,11 @@ TEST(StreamHeader, JpegServerPushOpensWithTheMultipartType) {
 }
 
 TEST(StreamHeader, Mp4TextAndRecordFromTheFirstPicture) {
-    zef_test::VideoSpec spec = video(4, 3, payload_of(10, 1));
-    spec.width = 704;
-    spec.height = 576;
-    spec.utc_offset = -300;
-    LoadedFrame f(spec);
+    zef_test::VideoSpec recipe = video(4, 3, payload_of(10, 1));
+    recipe.width = 704;
+    recipe.height = 576;
+    recipe.utc_offset = -300;
+    LoadedFrame f(recipe);
     PicHeader pic = f.pic();
     std::memcpy(pic.res, "4cf ", 4);
     pic.target_size = 40000;

@@ -15,14 +15,14 @@ using zef_test::Bytes;
 const std::string REPLY_HEADER = "Content-type: text/html; charset=utf-8\r\n\r\n";
 
 Bytes picture(int cam, const std::string& title, uint32_t ms, int32_t utc_offset) {
-    zef_test::VideoSpec spec;
-    spec.cam = cam;
-    spec.title = title;
-    spec.session_time = 1600000000;
-    spec.milliseconds = ms;
-    spec.utc_offset = utc_offset;
-    spec.payload = zef_test::make_jpeg_payload({}, 50, static_cast<uint8_t>(cam));
-    return zef_test::make_video_record(spec);
+    zef_test::VideoSpec recipe;
+    recipe.cam = cam;
+    recipe.title = title;
+    recipe.session_time = 1600000000;
+    recipe.milliseconds = ms;
+    recipe.utc_offset = utc_offset;
+    recipe.payload = zef_test::make_jpeg_payload({}, 50, static_cast<uint8_t>(cam));
+    return zef_test::make_video_record(recipe);
 }
 
 class VariableRequest : public ::testing::Test {

@@ -25,49 +25,49 @@ void copy_text(char* dst, size_t capacity, const std::string& text) {
 
 }  // namespace
 
-Bytes make_video_record(const VideoSpec& spec) {
+Bytes make_video_record(const VideoSpec& recipe) {
     PicHeader h{};
-    h.version = spec.version;
-    h.mode = spec.mode;
-    h.cam = spec.cam;
-    h.vid_format = spec.vid_format;
-    h.start_offset = static_cast<uint32_t>(spec.text_block.size());
-    h.size = spec.size_override >= 0 ? spec.size_override : static_cast<int32_t>(spec.payload.size());
+    h.version = recipe.version;
+    h.mode = recipe.mode;
+    h.cam = recipe.cam;
+    h.vid_format = recipe.vid_format;
+    h.start_offset = static_cast<uint32_t>(recipe.text_block.size());
+    h.size = recipe.size_override >= 0 ? recipe.size_override : static_cast<int32_t>(recipe.payload.size());
     h.max_size = h.size;
-    h.factor = spec.factor;
-    h.status = spec.status | (spec.bitmap_block.empty() ? 0u : PIC_STATUS_BITMAP_BLOCK);
-    h.session_time = spec.session_time;
-    h.milliseconds = spec.milliseconds;
+    h.factor = recipe.factor;
+    h.status = recipe.status | (recipe.bitmap_block.empty() ? 0u : PIC_STATUS_BITMAP_BLOCK);
+    h.session_time = recipe.session_time;
+    h.milliseconds = recipe.milliseconds;
     std::memcpy(h.res, "ABCD", 4);
-    copy_text(h.title, sizeof h.title, spec.title);
-    copy_text(h.alarm, sizeof h.alarm, spec.alarm);
-    h.format.src_pixels = h.format.target_pixels = spec.width;
-    h.format.src_lines = h.format.target_lines = spec.height;
+    copy_text(h.title, sizeof h.title, recipe.title);
+    copy_text(h.alarm, sizeof h.alarm, recipe.alarm);
+    h.format.src_pixels = h.format.target_pixels = recipe.width;
+    h.format.src_lines = h.format.target_lines = recipe.height;
     copy_text(h.locale, sizeof h.locale, "en_GB");
-    h.utc_offset = spec.utc_offset;
+    h.utc_offset = recipe.utc_offset;
 
     Bytes out;
     append(out, &h, sizeof h);
-    append(out, spec.text_block.data(), spec.text_block.size());
-    append(out, spec.payload.data(), spec.payload.size());
-    while ((out.size() - sizeof h - spec.text_block.size()) % 4 != 0) out.push_back(0);
-    append(out, spec.bitmap_block.data(), spec.bitmap_block.size());
+    append(out, recipe.text_block.data(), recipe.text_block.size());
+    append(out, recipe.payload.data(), recipe.payload.size());
+    while ((out.size() - sizeof h - recipe.text_block.size()) % 4 != 0) out.push_back(0);
+    append(out, recipe.bitmap_block.data(), recipe.bitmap_block.size());
     return out;
 }
 
-Bytes make_audio_record(const AudioSpec& spec) {
+Bytes make_audio_record(const AudioSpec& recipe) {
     AudHeader h{};
     h.version = ZEF_AUD_VERSION;
-    h.mode = spec.mode;
-    h.channel = spec.channel;
-    h.start_offset = spec.gap;
-    h.size = static_cast<int32_t>(spec.payload.size());
-    h.session_time = spec.session_time;
-    h.milliseconds = spec.milliseconds;
+    h.mode = recipe.mode;
+    h.channel = recipe.channel;
+    h.start_offset = recipe.gap;
+    h.size = static_cast<int32_t>(recipe.payload.size());
+    h.session_time = recipe.session_time;
+    h.milliseconds = recipe.milliseconds;
     Bytes out;
     append(out, &h, sizeof h);
-    out.insert(out.end(), spec.gap, 0xEE);
-    append(out, spec.payload.data(), spec.payload.size());
+    out.insert(out.end(), recipe.gap, 0xEE);
+    append(out, recipe.payload.data(), recipe.payload.size());
     return out;
 }
 
@@ -86,16 +86,16 @@ Bytes make_layout_record(int cam, uint32_t session_time, uint32_t milliseconds, 
 
 Bytes make_text_record(uint32_t version, int cam, int vid_format, uint32_t session_time, uint32_t milliseconds,
                        const std::string& text, const std::string& alarm) {
-    VideoSpec spec;
-    spec.version = version;
-    spec.cam = cam;
-    spec.vid_format = vid_format;
-    spec.session_time = session_time;
-    spec.milliseconds = milliseconds;
-    spec.alarm = alarm;
-    spec.payload.assign(text.begin(), text.end());
-    spec.payload.push_back(0);
-    return make_video_record(spec);
+    VideoSpec recipe;
+    recipe.version = version;
+    recipe.cam = cam;
+    recipe.vid_format = vid_format;
+    recipe.session_time = session_time;
+    recipe.milliseconds = milliseconds;
+    recipe.alarm = alarm;
+    recipe.payload.assign(text.begin(), text.end());
+    recipe.payload.push_back(0);
+    return make_video_record(recipe);
 }
 
 Bytes make_jpeg_payload(const std::vector<std::string>& comments, int scan_bytes, uint8_t seed) {

@@ -43,7 +43,7 @@ struct VideoSpec {
     int size_override = -1;  // >= 0: store this in PicHeader::size instead
     uint32_t version = ZEF_PIC_VERSION;
 };
-Bytes make_video_record(const VideoSpec& spec);
+Bytes make_video_record(const VideoSpec& recipe);
 
 // An audio block: AudHeader, `gap` bytes, payload.
 struct AudioSpec {
@@ -54,7 +54,7 @@ struct AudioSpec {
     uint32_t gap = 0;
     Bytes payload;
 };
-Bytes make_audio_record(const AudioSpec& spec);
+Bytes make_audio_record(const AudioSpec& recipe);
 
 // A layout record: 20-byte header with the FE DC BA 98 magic, then payload.
 Bytes make_layout_record(int cam, uint32_t session_time, uint32_t milliseconds, const Bytes& payload);

@@ -30,7 +30,7 @@ struct StoreVideoSpec {
     uint8_t fill = 0xAB;
     bool pad_payload = false;  // append the padding up to 4 bytes after the payload
 };
-Bytes video_record(const StoreVideoSpec& spec);
+Bytes video_record(const StoreVideoSpec& recipe);
 // An audio record: AudHeader and `payload` bytes.
 Bytes audio_record(int channel, uint32_t time, uint32_t ms, uint32_t payload, uint8_t fill = 0xCD);
 // A layout record: its 20-byte header and `payload` bytes.
@@ -78,7 +78,7 @@ struct ZefFileSpec {
     std::optional<int32_t> entry_size;
     uint32_t fixed_size = 0;   // nonzero: a file of this size with its index at the very end
 };
-Bytes build_zef(const ZefFileSpec& spec);
+Bytes build_zef(const ZefFileSpec& recipe);
 
 void write_bytes(const std::string& path, const Bytes& bytes);
 Bytes read_bytes(const std::string& path);
