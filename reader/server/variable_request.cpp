@@ -18,9 +18,25 @@ constexpr char REPLY_HEADER[] = "Content-type: text/html; charset=utf-8\r\n\r\n"
 
 bool starts_with(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
 
-std::string reply_text(const std::vector<std::string>& list, FrameInfo* info) {
+// The value of one name, on the recording opened afresh: the camera list
+// reads on from wherever the reads before it stopped, so a value must not
+// depend on the names asked before it.
+std::string value_on_fresh_recording(const std::string& name, const CgiRequest* req) {
+    FrameInfo info;
+    request_open_recording(req, -1, info);
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[SERVER_FRAME_BUFFER_SIZE]);
+    if (buffer) {
+        info.buffer = buffer.get();
+        info.buffer_size = SERVER_FRAME_BUFFER_SIZE;
+    }
+    std::string value = variable_value(name, &info);
+    zefReader_closeZefFile(&info);
+    return value;
+}
+
+std::string reply_text(const std::vector<std::string>& list, const CgiRequest* req) {
     for (const std::string& entry : list) {
-        if (starts_with(entry, "variable=")) return variable_value(entry.substr(std::strlen("variable=")), info);
+        if (starts_with(entry, "variable=")) return value_on_fresh_recording(entry.substr(std::strlen("variable=")), req);
         if (starts_with(entry, "varlist=")) {
             std::string names = entry.substr(std::strlen("varlist="));
             std::string text;
@@ -28,7 +44,8 @@ std::string reply_text(const std::vector<std::string>& list, FrameInfo* info) {
             while (true) {
                 size_t comma = names.find(',', from);
                 if (from > 0) text += ',';
-                text += variable_value(names.substr(from, comma == std::string::npos ? std::string::npos : comma - from), info);
+                text += value_on_fresh_recording(
+                    names.substr(from, comma == std::string::npos ? std::string::npos : comma - from), req);
                 if (comma == std::string::npos) break;
                 from = comma + 1;
             }
@@ -44,15 +61,7 @@ extern "C" {
 
 int zefReader_variable_cgi(int out, int argc, char** argv, CgiRequest* req) {
     std::vector<std::string> list = request_argument_list(argc, argv, req, true);
-    FrameInfo info;
-    request_open_recording(req, -1, info);
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[SERVER_FRAME_BUFFER_SIZE]);
-    if (buffer) {
-        info.buffer = buffer.get();
-        info.buffer_size = SERVER_FRAME_BUFFER_SIZE;
-    }
-    std::string reply = REPLY_HEADER + reply_text(list, &info);
-    zefReader_closeZefFile(&info);
+    std::string reply = REPLY_HEADER + reply_text(list, req);
     return output_write(out, reply.data(), reply.size());
 }
 

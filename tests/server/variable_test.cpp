@@ -64,6 +64,9 @@ TEST_F(VariableRequest, ValuesOfTheTable) {
         {"cam=1&variable=aud_chans&variable=utc_offset", "0"},
         {"varlist=aud_chans,utc_offset,bogus,live_cam[]", "0,-240,Undefined,255 ,0 "},
         {"varlist=utc_offset&variable=aud_chans", "-240"},
+        // Each value is taken from the whole recording, whatever was read
+        // for the names before it.
+        {"varlist=c_title[],c_title[]", "\"Door\",\"Gate\",\"Yard\",\"Door\",\"Gate\",\"Yard\""},
         {"", ""},
         {"cam=1&fields=2", ""},
     };
