@@ -98,8 +98,8 @@ TEST(SendFrame, RecordsTimeSkipStepAndResumePosition) {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     const uint32_t before = timer_ms();
     EXPECT_GT(zefReader_sendFrame(&f.info, &s, 1, sv[0]), 0);
-    EXPECT_GE(f.info.last_send_ms - before, 0u);
-    EXPECT_LT(f.info.last_send_ms - before, 60000u);
+    const uint32_t after = timer_ms();
+    EXPECT_LE(f.info.last_send_ms - before, after - before) << "the clock at the send";
     EXPECT_EQ(s.skip_pending, 1);
 
     DisplaySettings later = defaults();
