@@ -148,6 +148,29 @@ TEST_F(RealServer, FfmpegDecodesEveryPictureOfTheStream) {
     EXPECT_EQ(count_files(folder_, ".png"), FRAMES);
 }
 
+// FFmpeg's server-push demuxer refuses a part header line without a colon,
+// and every part of the recorder's stream carries its status line. With just
+// those lines taken out the demuxer reads every part: the rest of the framing
+// (boundary, part headers, lengths) is what a server-push client expects.
+TEST_F(RealServer, FfmpegServerPushDemuxerReadsEveryPartOnceTheStatusLinesAreOut) {
+    Got got = get("/cgi-bin/zef-display.cgi");
+    ASSERT_EQ(got.status, 0) << read_file(folder_ + "/curl.err");
+    const std::string status_line = "HTTP/1.0 200 Document follows\r\n";
+    std::string body = got.body;
+    int removed = 0;
+    for (size_t at; (at = body.find(status_line)) != std::string::npos; ++removed) body.erase(at, status_line.size());
+    ASSERT_EQ(removed, FRAMES);
+    const std::string stream = folder_ + "/stream.mjpeg";
+    std::ofstream(stream, std::ios::binary) << body;
+    const std::string frames = folder_ + "/demuxed";
+    mkdir(frames.c_str(), 0755);
+    int rc = run_program({ffmpeg_, "-nostdin", "-v", "error", "-xerror", "-f", "mpjpeg", "-i", stream, "-f", "image2",
+                          "-y", frames + "/frame%03d.png"},
+                         "", folder_ + "/ffmpeg.err");
+    EXPECT_EQ(rc, 0) << read_file(folder_ + "/ffmpeg.err");
+    EXPECT_EQ(count_files(frames, ".png"), FRAMES);
+}
+
 TEST_F(RealServer, FfmpegReadsASinglePictureStraightFromTheServer) {
     const std::string frames = folder_ + "/frames";
     mkdir(frames.c_str(), 0755);
