@@ -280,6 +280,10 @@ int partition_write_data(PartitionContext* ctx, const uint8_t* record, int lengt
     ctx->data.last_data_time = time;
     ctx->data.data_type_mask |= type;
     uint8_t* entry = ctx->index_data + static_cast<size_t>(ctx->index.n_entries) * ctx->index.entry_size;
+    // The in-memory index serves every file of the recording: a slot still
+    // holds an entry of the previous file, and the layout fills only the
+    // fields a record has (none for a record of unknown kind).
+    std::memset(entry, 0, static_cast<size_t>(ctx->index.entry_size));
     ctx->index_ops->add_entry(record, length, entry, record_offset);
     ctx->data.n_entries += 1;
     ctx->index.n_entries += 1;

@@ -169,6 +169,41 @@ TEST_F(WriterFixture, MaxEntriesStartsTheNextFile) {
     partition_close(second);
 }
 
+// The in-memory index is reused for every file: an entry of a later file
+// must not keep bytes of the entry that stood in its slot before.
+TEST_F(WriterFixture, LaterFilesKeepNoBytesOfEarlierEntries) {
+    ASSERT_NE(start(1), nullptr);
+    StoreVideoSpec v;
+    v.time = 20;
+    v.utc_offset = -120;
+    v.text = "FrameNum: 00000099";
+    const Bytes picture = video_record(v), audio = audio_record(1, 21, 0, 40);
+    Bytes unknown = picture;
+    unknown[0] = 0x42;  // no known kind: stored, its entry left empty
+    ASSERT_GT(write(picture, 0), 0);
+    ASSERT_GT(write(audio, 4), 0);
+    ASSERT_GT(write(picture, 0), 0);
+    ASSERT_GT(write(unknown, 0), 0);
+    finish();
+    // Each file ends with its one 64-byte entry.
+    auto last_entry = [&](const char* suffix) {
+        const Bytes f = read_bytes(base_ + suffix);
+        return f.size() < 64 ? Bytes() : Bytes(f.end() - 64, f.end());
+    };
+    const Bytes first = last_entry(".zef");
+    ASSERT_EQ(first.size(), 64u);
+    EXPECT_EQ(first[56], 99);  // the picture's frame number
+    // Audio: offset, length, time, channel, flags and milliseconds; the utc
+    // offset, activity mask and frame number are zero.
+    Bytes rest = last_entry("_001.zef");
+    ASSERT_EQ(rest.size(), 64u);
+    EXPECT_EQ(rest[16], 2);
+    std::memset(&rest[0], 0, 20);
+    std::memset(&rest[60], 0, 2);
+    EXPECT_EQ(rest, Bytes(64, 0));
+    EXPECT_EQ(last_entry("_003.zef"), Bytes(64, 0));
+}
+
 TEST_F(WriterFixture, FullFileStartsTheNextFile) {
     ASSERT_NE(start(100000), nullptr);
     const Bytes big = video(1, 0, 0, 1, MiB);
