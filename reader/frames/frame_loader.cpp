@@ -1,6 +1,8 @@
 // zefReader_loadFrame: pending bitmap frames first, then a requested time or
 // index position, otherwise one step in the play direction; then the frame
 // at the new position is read into the caller's buffer.
+#include <string>
+
 #include "frames/frame_loader.h"
 #include "services/log.h"
 #include "store/partition.h"
@@ -24,7 +26,11 @@ extern "C" int zefReader_loadFrame(FrameInfo* info, DisplaySettings* settings, i
     // A time request that succeeded goes first; a position request then
     // waits for its turn.
     if (settings->seek_position >= 0 && (r < 0 || settings->time == 0)) {
+        // A position in another file of the list moves playback to that
+        // file, which the caller learns as from any other change of file.
+        std::string before = st->partition ? st->partition->name : "";
         r = loader_seek_position(call, settings->seek_position, settings->file_index);
+        if (st->partition && before != st->partition->name) call.mark_file_changed();
         settings->seek_position = -1;
         settings->skip_pending = 0;
     }

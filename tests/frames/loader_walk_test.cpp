@@ -73,11 +73,24 @@ TEST_F(WalkTest, PositionInAnotherFileOfTheList) {
     EXPECT_GT(load(&changed), 0);
     EXPECT_EQ(info.image_time, T0 + 5);
     EXPECT_EQ(settings.seek_position, -1);
+    EXPECT_EQ(changed, 1);  // playback moved to another file
+    // A position in the open file, by its list number or as -1, is no change.
+    changed = 0;
+    settings.seek_position = 0;
+    settings.file_index = -1;
+    EXPECT_GT(load(&changed), 0);
+    EXPECT_EQ(info.image_time, T0 + 3);
+    settings.seek_position = 1;
+    settings.file_index = 1;
+    EXPECT_GT(load(&changed), 0);
+    EXPECT_EQ(info.image_time, T0 + 4);
+    EXPECT_EQ(changed, 0);
     // A position past the end of a file means its last entry.
     settings.seek_position = 99;
     settings.file_index = 0;
-    EXPECT_GT(load(), 0);
+    EXPECT_GT(load(&changed), 0);
     EXPECT_EQ(info.image_time, T0 + 2);
+    EXPECT_EQ(changed, 1);
     EXPECT_EQ(load_all_times(), (std::vector<int>{3, 4, 5, 6}));
 }
 
