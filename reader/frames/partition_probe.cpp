@@ -50,7 +50,7 @@ PartitionProbe partition_probe(const char* path) {
     FileHandle file(zf_open(path, "r"));
     if (!file) return result;
     ZefFile* f = file.get();
-    const uint64_t file_size = zf_file_size(f);
+    const uint64_t file_size = zf_file_size64(f);
 
     FileHeader header;
     if (zf_read(&header, sizeof header, f) != sizeof header) return result;

@@ -1,5 +1,7 @@
 // The file list looks at each sibling through its headers alone. Its answer
 // must be the one a full open gives, for sound and for damaged files alike.
+#include <unistd.h>
+
 #include <cstring>
 #include <functional>
 
@@ -123,6 +125,23 @@ INSTANTIATE_TEST_SUITE_P(
                [](Bytes& b) { add_section(b, SECTION_INDEX, 0x7FFFFFF0, 24); }, true},
         Damage{"unknown section type", [](Bytes& b) { add_section(b, 9, 0x7FFFFFF0, 24); }, true}),
     [](const ::testing::TestParamInfo<Damage>& i) { return "case" + std::to_string(i.index); });
+
+// A file longer than 4 GiB (a damaged tail, or a sparse file) is measured
+// in full, as opening it measures it.
+TEST(PartitionProbe, AFileLongerThan4GiBIsMeasuredInFull) {
+    std::string path = fresh_folder("probe_long") + "/cam_001.zef";
+    ASSERT_TRUE(write_partition(path, {T + 5, T + 9}));
+    if (::truncate(path.c_str(), static_cast<off_t>((1ull << 32) + 16)) != 0)
+        GTEST_SKIP() << "the temporary folder cannot hold a file of 4 GiB";
+    PartitionContext* ctx = partition_open(path.c_str(), 0);
+    ASSERT_NE(ctx, nullptr);
+    PartitionProbe probe = partition_probe(path.c_str());
+    EXPECT_TRUE(probe.opens);
+    EXPECT_EQ(probe.n_entries, 2);
+    EXPECT_EQ(probe.first_time, T + 5);
+    partition_close(ctx);
+    ::unlink(path.c_str());
+}
 
 TEST(PartitionProbe, AMissingFileDoesNotOpen) {
     EXPECT_FALSE(partition_probe((fresh_folder("missing") + "/cam_001.zef").c_str()).opens);
