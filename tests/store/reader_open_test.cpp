@@ -199,6 +199,22 @@ TEST(PartitionOpen, DataWithoutIndexAndEmptyIndex) {
     EXPECT_EQ(partition_get_index_info(ctx, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), -1);
     EXPECT_TRUE(log.has("PARTITION: partition_get_index_info - no index data present.\n", LOG_DEBUG));
     partition_close(ctx);
+
+    // An index entry of size 0 or offset 0 is an empty index, whatever
+    // stands at its place.
+    for (int field : {1, 2}) {
+        Bytes f = build_zef(three_records());
+        const int32_t zero = 0;
+        std::memcpy(f.data() + 40 + 4 * field, &zero, 4);
+        const std::string p3 = fresh_path("zeroindex.zef");
+        write_bytes(p3, f);
+        ctx = partition_open(p3.c_str(), 0);
+        ASSERT_NE(ctx, nullptr) << field;
+        EXPECT_EQ(ctx->index.n_entries, 0) << field;
+        EXPECT_EQ(ctx->index.magic_no, 0u) << field;
+        EXPECT_EQ(partition_read_entry(ctx, buf, sizeof buf), -3) << field;
+        partition_close(ctx);
+    }
 }
 
 struct OtherCase {
