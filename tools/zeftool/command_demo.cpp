@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "args.h"
 #include "commands.h"
+#include "usage.h"
 #include "test_card.h"
 #include "zefreader.h"
 
@@ -73,4 +75,11 @@ int command_demo(const std::string& dir) {
     if (int rc = command_frames(base + ".zef", 12)) return rc;
     std::printf("\n== zeftool extract %s.zef %s/pictures\n", base.c_str(), dir.c_str());
     return command_extract(base + ".zef", dir + "/pictures", 0, 0);
+}
+
+int run_demo(int argc, char** argv) {
+    Args args(argc, argv, {}, {});
+    if (!args.error().empty()) return refuse_usage("demo", args.error());
+    if (args.positional().size() > 1) return refuse_usage("demo", "takes at most one DIR");
+    return command_demo(args.positional().empty() ? "zef-demo" : args.positional()[0]);
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "args.h"
+#include "usage.h"
 #include "zefreader.h"
 
 namespace {
@@ -148,4 +150,35 @@ int command_version() {
     }
     std::printf("ZefReader %s\n", text);
     return 0;
+}
+
+int run_info(int argc, char** argv) {
+    Args args(argc, argv, {}, {});
+    if (!args.error().empty()) return refuse_usage("info", args.error());
+    if (args.positional().size() != 1) return refuse_usage("info", "takes one FILE");
+    return command_info(args.positional()[0]);
+}
+
+int run_frames(int argc, char** argv) {
+    Args args(argc, argv, {"--limit"}, {});
+    long limit = args.number("--limit", 0, 0, 1L << 40);
+    if (!args.error().empty()) return refuse_usage("frames", args.error());
+    if (args.positional().size() != 1) return refuse_usage("frames", "takes one FILE");
+    return command_frames(args.positional()[0], limit);
+}
+
+int run_extract(int argc, char** argv) {
+    Args args(argc, argv, {"--camera", "--limit"}, {});
+    long camera = args.number("--camera", 0, 0, 64);
+    long limit = args.number("--limit", 0, 0, 1L << 40);
+    if (!args.error().empty()) return refuse_usage("extract", args.error());
+    if (args.positional().size() != 2) return refuse_usage("extract", "takes a FILE and an OUTDIR");
+    return command_extract(args.positional()[0], args.positional()[1], static_cast<int>(camera), limit);
+}
+
+int run_version(int argc, char** argv) {
+    Args args(argc, argv, {}, {});
+    if (!args.error().empty()) return refuse_usage("version", args.error());
+    if (!args.positional().empty()) return refuse_usage("version", "takes no arguments");
+    return command_version();
 }

@@ -9,3 +9,11 @@ int command_extract(const std::string& path, const std::string& out_dir, int cam
 int command_version();
 // Writes a synthetic two-camera recording below `dir` and reads it back.
 int command_demo(const std::string& dir);
+
+// The subcommands' entries: each reads its own arguments (argv[0] is its
+// name) and returns the exit code.
+int run_info(int argc, char** argv);
+int run_frames(int argc, char** argv);
+int run_extract(int argc, char** argv);
+int run_demo(int argc, char** argv);
+int run_version(int argc, char** argv);

@@ -1,44 +1,59 @@
-// zeftool: a command line around the ZefReader library.
+// zeftool: the command line of the ZEF recordings: reading, making,
+// converting and repairing them.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "commands.h"
+#include "command_table.h"
+#include "usage.h"
 
 namespace {
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: zeftool info FILE.zef\n"
-                 "       zeftool frames FILE.zef [--limit N]\n"
-                 "       zeftool extract FILE.zef OUTDIR [--camera N] [--limit N]\n"
-                 "       zeftool demo [DIR]\n"
-                 "       zeftool version\n");
+void print_overview(FILE* out) {
+    std::fprintf(out, "usage:\n");
+    for (const Subcommand* c = SUBCOMMANDS; c->name; ++c) print_synopsis(out, *c, "  ");
+    std::fprintf(out,
+                 "\n"
+                 "  zeftool COMMAND --help   tells more of one command\n"
+                 "  zeftool --version        the library's version\n");
 }
 
-// The value of "--name N" among argv[from..], or fallback.
-long option(int argc, char** argv, int from, const char* name, long fallback) {
-    for (int i = from; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0) return std::strtol(argv[i + 1], nullptr, 10);
-    return fallback;
+bool asks_for_help(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) return false;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        usage();
+        print_overview(stderr);
         return 2;
     }
-    std::string cmd = argv[1];
-    if (cmd == "info" && argc >= 3) return command_info(argv[2]);
-    if (cmd == "frames" && argc >= 3) return command_frames(argv[2], option(argc, argv, 3, "--limit", 0));
-    if (cmd == "extract" && argc >= 4)
-        return command_extract(argv[2], argv[3], static_cast<int>(option(argc, argv, 4, "--camera", 0)),
-                               option(argc, argv, 4, "--limit", 0));
-    if (cmd == "demo") return command_demo(argc >= 3 ? argv[2] : "zef-demo");
-    if (cmd == "version") return command_version();
-    usage();
-    return 2;
+    std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        if (name == "help" && argc >= 3) {
+            if (const Subcommand* c = find_subcommand(argv[2])) {
+                print_help(stdout, *c);
+                return 0;
+            }
+        }
+        print_overview(stdout);
+        return 0;
+    }
+    if (name == "--version") name = "version";
+    const Subcommand* command = find_subcommand(name);
+    if (!command) {
+        std::fprintf(stderr, "zeftool: unknown command \"%s\"\n\n", name.c_str());
+        print_overview(stderr);
+        return 2;
+    }
+    if (asks_for_help(argc - 1, argv + 1)) {
+        print_help(stdout, *command);
+        return 0;
+    }
+    return command->run(argc - 1, argv + 1);
 }
