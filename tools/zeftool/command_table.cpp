@@ -16,9 +16,29 @@ const Subcommand SUBCOMMANDS[] = {
      "camCC_NNNNNN.jpg; --camera N keeps one camera, --limit N stops after N.\n",
      run_extract},
     {"demo", "[DIR]",
-     "Records a short two-camera scene with the library's writer into DIR\n"
-     "(default zef-demo) and reads it back with info, frames and extract.\n",
+     "Makes a short recording with synth into DIR (default zef-demo): three\n"
+     "cameras, one MPEG-4, and audio, over several files; then reads it back\n"
+     "with info, frames and extract.\n",
      run_demo},
+    {"synth",
+     "OUT_BASE [--cameras N] [--seconds S] [--fps F] [--audio] [--audio-rate HZ] [--mpeg4] "
+     "[--partition-mib M] [--seed N] [--reuse N] [--threads N]",
+     "Makes a synthetic recording: OUT_BASE.zef, OUT_BASE_001.zef, ... (a base\n"
+     "whose file name has no digit gets _000 added, so the run is found from\n"
+     "its first file). N cameras (default 4) of moving JPEG pictures with the\n"
+     "name and time drawn in, some stored as bare scans, both samplings; the\n"
+     "fastest at F pictures per second (default 10), the others at 3/4, 1/2\n"
+     "and 1/4 of it; S seconds (default 10) from a date in 2013 chosen by the\n"
+     "seed (default 1). Alarm and status texts and bitmap blocks come with it.\n"
+     "  --audio          one channel of IMA ADPCM, a sweeping tone, at\n"
+     "                   --audio-rate HZ (default 8000)\n"
+     "  --mpeg4          the last camera is MPEG-4 (GOPs of 2 s, no B-frames)\n"
+     "  --partition-mib  longest file, MiB (default 1; recorders use 5 to 50)\n"
+     "  --reuse N        encode N pictures per JPEG camera and repeat them,\n"
+     "                   for large recordings made fast (their time repeats)\n"
+     "  --threads N      encoding threads (default: one per processor)\n"
+     "The same options give the same bytes.\n",
+     run_synth},
     {"version", "", "The version of the ZefReader library in use.\n", run_version},
     {nullptr, nullptr, nullptr, nullptr},
 };
