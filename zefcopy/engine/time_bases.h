@@ -1,0 +1,25 @@
+// The time bases of a new video output stream, chosen from the frame-rate
+// override and the input's frame interval.
+#pragma once
+
+extern "C" {
+#include <libavutil/rational.h>
+}
+
+struct OutputTimeBases {
+    // The output stream's time base, or {0, 0} when it is left to the muxer.
+    AVRational stream;
+    // The time base the stream is written in: what a muxer that decides for
+    // itself is offered as the stream's time base.
+    AVRational codec;
+};
+
+// `fps`: the override, 0 for none. `codecTimeBase` × `ticksPerFrame` is the
+// input's frame interval (c); `streamTimeBase` its stream time base (s).
+//
+//   F > 0, whole            1/F                        same
+//   F > 0, not whole        1000/trunc(F x 1000)       same
+//   F = 0, c < 0.01         1000/25000                 1000/25000 (25 pictures a second)
+//   F = 0, c > s, s < 0.001 muxer's                    codec time base, numerator x ticks
+//   F = 0, otherwise        muxer's                    the input stream's time base
+OutputTimeBases ChooseVideoTimeBases(double fps, AVRational codecTimeBase, int ticksPerFrame, AVRational streamTimeBase);
