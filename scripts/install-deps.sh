@@ -7,6 +7,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   libwxgtk3.2-dev libcjson-dev libgtest-dev libgmock-dev libbenchmark-dev libjpeg-dev
   ffmpeg xvfb xauth lighttpd curl
+  dpkg-dev file groff-base
 )
 
 missing=()

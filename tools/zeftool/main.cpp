@@ -18,6 +18,12 @@ void print_overview(FILE* out) {
                  "  zeftool --version        the library's version\n");
 }
 
+int refuse_unknown(const std::string& name) {
+    std::fprintf(stderr, "zeftool: unknown command \"%s\"\n\n", name.c_str());
+    print_overview(stderr);
+    return 2;
+}
+
 bool asks_for_help(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) return false;
@@ -36,21 +42,19 @@ int main(int argc, char** argv) {
     std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         if (name == "help" && argc >= 3) {
-            if (const Subcommand* c = find_subcommand(argv[2])) {
-                print_help(stdout, *c);
-                return 0;
-            }
+            // "zeftool help NAME" for a NAME there is not is a wrong use like
+            // "zeftool NAME".
+            const Subcommand* c = find_subcommand(argv[2]);
+            if (!c) return refuse_unknown(argv[2]);
+            print_help(stdout, *c);
+            return 0;
         }
         print_overview(stdout);
         return 0;
     }
     if (name == "--version") name = "version";
     const Subcommand* command = find_subcommand(name);
-    if (!command) {
-        std::fprintf(stderr, "zeftool: unknown command \"%s\"\n\n", name.c_str());
-        print_overview(stderr);
-        return 2;
-    }
+    if (!command) return refuse_unknown(name);
     if (asks_for_help(argc - 1, argv + 1)) {
         print_help(stdout, *command);
         return 0;
