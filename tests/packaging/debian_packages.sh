@@ -58,7 +58,7 @@ expect "zeftool" "$version" "libzefreader1 (>= $version);libjpeg62-turbo (>=" \
 expect "zefreader-cgi" "$version" "libzefreader1 (>= $version)" \
     "usr/lib/cgi-bin/zef-display\.cgi;usr/lib/cgi-bin/zef-variable\.cgi"
 if [ "$with_zefcopy" = 1 ]; then
-    expect "zefcopy" "$zefcopy_version" "libzefreader1 (>= $version);libwx_gtk3u;libavformat" \
+    expect "zefcopy" "$zefcopy_version" "libzefreader1 (>= $version);libwxgtk3.2-1 (>=;libavformat59 (>=" \
         "usr/bin/zefcopy;usr/share/man/man1/zefcopy\.1\.gz;usr/share/applications/[^/]+\.desktop;usr/share/mime/packages/[^/]+\.xml;usr/share/icons/hicolor/.+"
 fi
 for deb in "$debs"/*.deb; do
