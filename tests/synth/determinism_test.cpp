@@ -1,0 +1,87 @@
+// The same options give the same bytes, whatever the number of encoding
+// threads; another seed gives another recording; reused pictures repeat.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "synth_support.h"
+
+namespace synth_test {
+namespace {
+
+zefsynth::Options small_options() {
+    zefsynth::Options o = rich_options();
+    o.seconds = 2;
+    return o;
+}
+
+std::vector<Bytes> contents(const zefsynth::Report& r) {
+    std::vector<Bytes> files;
+    for (const zefsynth::FileReport& f : r.files) files.push_back(read_file(f.path));
+    return files;
+}
+
+TEST(Determinism, SameOptionsGiveIdenticalFilesWhateverTheThreads) {
+    zefsynth::Options o = small_options();
+    o.threads = 1;
+    const zefsynth::Report one = make_recording("same_1", o);
+    o.threads = 7;
+    const zefsynth::Report seven = make_recording("same_7", o);
+    ASSERT_TRUE(one.ok && seven.ok);
+    ASSERT_GE(one.files.size(), 2u);
+    const std::vector<Bytes> a = contents(one), b = contents(seven);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_GT(a[i].size(), 0u);
+        EXPECT_TRUE(a[i] == b[i]) << "file " << i << " differs";
+    }
+}
+
+TEST(Determinism, AnotherSeedGivesAnotherRecording) {
+    zefsynth::Options o = small_options();
+    const zefsynth::Report first = make_recording("seed_7", o);
+    o.seed = 8;
+    const zefsynth::Report second = make_recording("seed_8", o);
+    ASSERT_TRUE(first.ok && second.ok);
+    EXPECT_NE(first.start_ms, second.start_ms);
+    EXPECT_FALSE(contents(first).front() == contents(second).front());
+    // The start time given instead of the seed's date is kept.
+    o.start_ms = 1400000000123LL;
+    const zefsynth::Report given = make_recording("seed_given_start", o);
+    ASSERT_TRUE(given.ok);
+    EXPECT_GE(given.start_ms, o.start_ms);
+    EXPECT_LT(given.start_ms, o.start_ms + 250);
+}
+
+TEST(Determinism, ReusedPicturesRepeatInTurnAndStillDecode) {
+    zefsynth::Options o = small_options();
+    o.seconds = 3;  // enough pictures of the slowest camera to see them repeat
+    o.reuse_pictures = 3;
+    const zefsynth::Report r = make_recording("reuse", o);
+    ASSERT_TRUE(r.ok);
+    std::map<int, std::vector<uint64_t>> hashes;
+    for (const zefsynth::ManifestEntry& m : r.manifest)
+        if (m.kind == zefsynth::RecordKind::picture) hashes[m.stream_id].push_back(m.payload_hash);
+    for (const zefsynth::CameraReport& c : r.cameras) {
+        const std::vector<uint64_t>& h = hashes[c.cam];
+        ASSERT_GE(h.size(), 5u) << "camera " << c.cam;
+        if (c.codec == "mpeg4") {
+            EXPECT_NE(h[0], h[3]) << "MPEG-4 pictures are always encoded";
+            continue;
+        }
+        for (size_t n = 0; n + 3 < h.size(); ++n) EXPECT_EQ(h[n], h[n + 3]) << "camera " << c.cam << " picture " << n;
+        EXPECT_NE(h[0], h[1]);
+        EXPECT_NE(h[1], h[2]);
+    }
+    int decoded = 0;
+    for (const Loaded& f : read_back(r.files.front().path)) {
+        if (f.kind != Kind::video || (f.vid_format != 0 && f.vid_format != 1)) continue;
+        int w = 0, h = 0, v = 0;
+        EXPECT_TRUE(decode_jpeg(f.payload, w, h, v));
+        ++decoded;
+    }
+    EXPECT_GT(decoded, 20);
+}
+
+}  // namespace
+}  // namespace synth_test
