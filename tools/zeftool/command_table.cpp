@@ -1,6 +1,7 @@
 #include "command_table.h"
 
 #include "commands.h"
+#include "engine_commands.h"
 
 const Subcommand SUBCOMMANDS[] = {
     {"info", "FILE",
@@ -39,6 +40,28 @@ const Subcommand SUBCOMMANDS[] = {
      "  --threads N      encoding threads (default: one per processor)\n"
      "The same options give the same bytes.\n",
      run_synth},
+    {"streams", "INPUT",
+     "The streams of a recording (or any media file) as the converter sees\n"
+     "them, one a line: stream index, codec, description.\n",
+     run_streams},
+    {"convert", "INPUT OUTPUT [--format asf|avi|jpg|mp4|zef] [--stream N]... [--audio pcm|mp3|wma] [--fps RATE] [--no-zero-start] [-v]",
+     "Converts the recording that INPUT belongs to (its run of files from INPUT\n"
+     "onwards) into OUTPUT, as the desktop converter does.\n"
+     "  --format F       asf, avi, jpg, mp4 or zef (default: OUTPUT's extension)\n"
+     "  --stream N       convert stream N (repeatable; default: every video and\n"
+     "                   audio stream, see zeftool streams)\n"
+     "  --audio A        IMA ADPCM audio becomes pcm (default), mp3 or wma;\n"
+     "                   audio goes into ASF and AVI, MP3 also into MP4\n"
+     "  --fps RATE       write the pictures at RATE a second, one after another\n"
+     "  --no-zero-start  shift all streams by one start time, not each by its own\n"
+     "  -v, --verbose    the converter's info lines too (-vv: debug lines)\n"
+     "JPG output writes one file per picture: OUTPUT out.jpg gives out_000001.jpg,\n"
+     "out_000002.jpg, ... (or give a pattern such as pic%05d.jpg).\n"
+     "A progress bar goes to standard error when it is a terminal. Ctrl-C stops\n"
+     "the conversion as the Stop button does: OUTPUT is a valid, shorter file.\n"
+     "Exit status: 0 done, 1 done with errors counted or stopped, 2 failed or\n"
+     "refused.\n",
+     run_convert},
     {"version", "", "The version of the ZefReader library in use.\n", run_version},
     {nullptr, nullptr, nullptr, nullptr},
 };

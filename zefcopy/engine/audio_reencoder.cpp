@@ -1,5 +1,8 @@
 #include "audio_reencoder.h"
 
+#include <cstdlib>
+#include <cstring>
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
@@ -99,7 +102,11 @@ int AudioReencoder::Open(const AVStream* input, const char* encoderName, const A
     // The encoder's own sample format, rate and frame size: the decoder's
     // planar 16-bit blocks of 505 samples fit none of the three encoders.
     m_encoder->bit_rate = 64000;
-    m_encoder->sample_rate = ChooseSampleRate(codec, input->codecpar->sample_rate);
+    int rate = input->codecpar->sample_rate;
+    // MP4 takes MP3 only at the MPEG-1 and MPEG-2 rates (16 kHz and up);
+    // a recorder's 8 kHz is resampled to 16 kHz for it.
+    if (muxer && codec->id == AV_CODEC_ID_MP3 && std::strstr(muxer->name, "mp4") && rate < 16000) rate = 16000;
+    m_encoder->sample_rate = ChooseSampleRate(codec, rate);
     m_encoder->sample_fmt = ChooseSampleFormat(codec, m_decoder->sample_fmt);
     ChooseLayout(codec, input->codecpar->ch_layout, &m_encoder->ch_layout);
     m_encoder->block_align = 0;
