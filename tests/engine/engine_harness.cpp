@@ -61,8 +61,8 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return true;
 }
 
-Engine::Engine() {
-    thread = new RemuxThread(&log, &queue, wxTHREAD_JOINABLE);
+Engine::Engine(const Factory& make) {
+    thread = make ? make(&log, &queue) : new RemuxThread(&log, &queue, wxTHREAD_JOINABLE);
     thread->Create();
     thread->Run();
 }

@@ -51,8 +51,9 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 
 class Engine {
   public:
-    // Starts the worker thread.
-    Engine();
+    using Factory = std::function<RemuxThread*(wxEvtHandler* owner, CommandQueue* queue)>;
+    // Starts the worker thread: a RemuxThread, or what `make` makes.
+    explicit Engine(const Factory& make = nullptr);
     // Quits it (if it still runs), waits for it, deletes it.
     ~Engine();
 

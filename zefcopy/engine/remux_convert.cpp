@@ -30,13 +30,20 @@ void RemuxThread::Remux(const wxString& inputPath, const wxString& outputPath) {
         ReportError("Remuxing Open file", "no input is open");
         return;
     }
-    const AVOutputFormat* muxer = libzef_guess_format(m_outputFormat.utf8_str(), outputPath.utf8_str(), nullptr);
+    // "jpg" names no muxer of FFmpeg's; it means pictures as JPEG files,
+    // whatever the output path's extension.
+    wxString name = m_outputFormat == "jpg" ? wxString("image2") : m_outputFormat;
+    const AVOutputFormat* muxer = libzef_guess_format(name.utf8_str(), outputPath.utf8_str(), nullptr);
     if (!muxer) {
         // Nothing has been created yet, so nothing is left behind.
         ReportError("Remuxing Open file", wxString::Format("no output format for \"%s\" or the file name \"%s\"",
                                                            m_outputFormat, outputPath));
         return;
     }
+    // The scan read the input to its end; the conversion reads it again
+    // from its start. Opened again before the output is made, so an input
+    // that has gone leaves no output file behind (its error is told).
+    if (ReopenInput(inputPath) < 0) return;
     m_output = avformat_alloc_context();
     if (!m_output) {
         ReportAvError("Remuxing Open file", AVERROR(ENOMEM));
@@ -75,6 +82,7 @@ void RemuxThread::Remux(const wxString& inputPath, const wxString& outputPath) {
         if (in->codecpar->codec_id == AV_CODEC_ID_ADPCM_IMA_WAV) {
             if (SetupAudioEncoder(i, out) < 0) {
                 abandon();
+                ReportError("Remuxing audio encoder", m_setupError);
                 return;
             }
         } else {
@@ -86,17 +94,13 @@ void RemuxThread::Remux(const wxString& inputPath, const wxString& outputPath) {
     CopyContextMetadata();
     int code = avformat_write_header(m_output, nullptr);
     if (code < 0) {
+        // The file goes before the error is told, so an owner that looks
+        // on seeing the error finds nothing left.
+        abandon();
         if (code == -1)
             ReportError("Remuxing header", "Unknown error, probably an unsupported stream format");
         else
             ReportAvError("Remuxing header", code);
-        abandon();
-        return;
-    }
-    // The scan read the input to its end; the conversion reads it again
-    // from its start.
-    if (ReopenInput(inputPath) < 0) {
-        abandon();
         return;
     }
 

@@ -32,7 +32,8 @@ int RemuxThread::SetupAudioEncoder(unsigned int input, AVStream* output) {
     wxString error;
     int code = reencoder->Open(m_input->streams[input], m_audioEncoder.utf8_str(), m_output->oformat, output, &error);
     if (code < 0) {
-        ReportError("Remuxing audio encoder", error.empty() ? wxString("cannot set up the encoder") : error);
+        // Told by Remux once it has removed what it made.
+        m_setupError = error.empty() ? wxString("cannot set up the encoder") : error;
         return code;
     }
     if (m_reencoders.size() <= static_cast<size_t>(output->index)) m_reencoders.resize(output->index + 1);

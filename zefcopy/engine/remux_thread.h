@@ -73,7 +73,7 @@ class RemuxThread : public wxThread {
     virtual void ReportError(const wxString& stage, const wxString& message);
     // 8. Sets up and opens the encoder of the audio encoder name for the
     //    re-encoded input stream `input` written as `output`. Returns 0 or a
-    //    negative code.
+    //    negative code, with the reason kept for Remux's EVT_ERROR.
     virtual int SetupAudioEncoder(unsigned int input, AVStream* output);
     // 9. Copies what a muxer needs of a stream that is copied unchanged.
     virtual void CopyCodecParameters(const AVCodecParameters* input, AVCodecParameters* output);
@@ -151,6 +151,7 @@ class RemuxThread : public wxThread {
     // (null for copied streams).
     AVFormatContext* m_output = nullptr;
     std::vector<std::unique_ptr<AudioReencoder>> m_reencoders;
+    wxString m_setupError;  // why SetupAudioEncoder failed
 };
 
 // The FFmpeg log callback: posts each message as EVT_LOG_ERROR (levels 0, 8,
