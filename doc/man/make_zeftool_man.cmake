@@ -102,7 +102,10 @@ foreach(name IN LISTS names)
       set(literal OFF)
     endif()
     if(literal)
-      string(REGEX REPLACE "^  " "" line "${line}")
+      # Only the block's own indent goes; what is indented further (an
+      # option's second line) keeps the rest. (REGEX REPLACE would take every
+      # pair of spaces, as its ^ matches again after each match.)
+      string(SUBSTRING "${line}" 2 -1 line)
     else()
       string(REGEX REPLACE "^ +" "" line "${line}")
     endif()
