@@ -77,10 +77,14 @@ TEST_F(Decode, Mpeg4PicturesDecodeAfterTheLibrarysStartOfSequence) {
     int keys = 0;
     for (const Loaded& f : *frames_) {
         if (f.kind != Kind::video || f.stream_id != 5) continue;
-        if (stored.empty()) EXPECT_EQ(f.vid_format, 5) << "the stream starts with a key picture";
+        if (stored.empty()) {
+            EXPECT_EQ(f.vid_format, 5) << "the stream starts with a key picture";
+        }
         const bool key = f.vid_format == 5;
         keys += key;
-        if (!key) EXPECT_EQ(f.vid_format, 4);
+        if (!key) {
+            EXPECT_EQ(f.vid_format, 4);
+        }
         // Stored as the recorder stores it: every picture starts with its VOP.
         ASSERT_GE(f.payload.size(), 4u);
         EXPECT_EQ(f.payload[0] | f.payload[1], 0);
@@ -88,7 +92,9 @@ TEST_F(Decode, Mpeg4PicturesDecodeAfterTheLibrarysStartOfSequence) {
         EXPECT_EQ(f.payload[3], 0xB6);
         stored.push_back(f.payload);
         opened.push_back(key ? with_start_of_sequence(f) : f.payload);
-        if (key) EXPECT_EQ(opened.back().size(), f.payload.size() + 28);
+        if (key) {
+            EXPECT_EQ(opened.back().size(), f.payload.size() + 28);
+        }
     }
     ASSERT_EQ(static_cast<int64_t>(stored.size()), c.pictures);
     EXPECT_EQ(keys, c.key_pictures);

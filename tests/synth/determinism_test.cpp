@@ -64,23 +64,31 @@ TEST(Determinism, ReusedPicturesRepeatInTurnAndStillDecode) {
         if (m.kind == zefsynth::RecordKind::picture) hashes[m.stream_id].push_back(m.payload_hash);
     for (const zefsynth::CameraReport& c : r.cameras) {
         const std::vector<uint64_t>& h = hashes[c.cam];
-        ASSERT_GE(h.size(), 5u) << "camera " << c.cam;
-        if (c.codec == "mpeg4") {
-            EXPECT_NE(h[0], h[3]) << "MPEG-4 pictures are always encoded";
-            continue;
-        }
-        for (size_t n = 0; n + 3 < h.size(); ++n) EXPECT_EQ(h[n], h[n + 3]) << "camera " << c.cam << " picture " << n;
-        EXPECT_NE(h[0], h[1]);
-        EXPECT_NE(h[1], h[2]);
+        // JPEG cameras repeat their first 3 pictures, the MPEG-4 camera its
+        // first group of pictures.
+        const size_t period = c.codec == "mpeg4" ? static_cast<size_t>(c.gop) : 3;
+        ASSERT_GT(h.size(), period + 1) << "camera " << c.cam;
+        for (size_t n = 0; n + period < h.size(); ++n)
+            EXPECT_EQ(h[n], h[n + period]) << "camera " << c.cam << " picture " << n;
+        for (size_t n = 1; n < period; ++n) EXPECT_NE(h[n - 1], h[n]) << "camera " << c.cam << " picture " << n;
     }
-    int decoded = 0;
+    int jpegs = 0;
+    std::vector<Bytes> mpeg4;
     for (const Loaded& f : read_back(r.files.front().path)) {
-        if (f.kind != Kind::video || (f.vid_format != 0 && f.vid_format != 1)) continue;
-        int w = 0, h = 0, v = 0;
-        EXPECT_TRUE(decode_jpeg(f.payload, w, h, v));
-        ++decoded;
+        if (f.kind != Kind::video) continue;
+        if (f.vid_format == 0 || f.vid_format == 1) {
+            int w = 0, h = 0, v = 0;
+            EXPECT_TRUE(decode_jpeg(f.payload, w, h, v));
+            ++jpegs;
+        } else if (f.vid_format == 4 || f.vid_format == 5) {
+            mpeg4.push_back(f.vid_format == 5 ? with_start_of_sequence(f) : f.payload);
+        }
     }
-    EXPECT_GT(decoded, 20);
+    EXPECT_GT(jpegs, 20);
+    const Mpeg4Result decoded = decode_mpeg4(mpeg4);
+    EXPECT_EQ(decoded.errors, 0);
+    EXPECT_EQ(decoded.sizes.size(), mpeg4.size());
+    EXPECT_EQ(static_cast<int64_t>(mpeg4.size()), r.cameras.back().pictures);
 }
 
 }  // namespace

@@ -108,7 +108,9 @@ TEST(Options, FilesKeepToThePartitionSize) {
         ASSERT_TRUE(r.ok);
         for (const zefsynth::FileReport& f : r.files) {
             // Only a record larger than a whole partition may pass it, alone.
-            if (f.records > 1) EXPECT_LE(f.bytes, partition) << f.path;
+            if (f.records > 1) {
+                EXPECT_LE(f.bytes, partition) << f.path;
+            }
             EXPECT_GT(f.records, 0) << f.path;
         }
         // Files are filled: all but the last are more than half full.

@@ -56,7 +56,9 @@ TEST_F(ReadBack, TheRunOfFilesIsTheOneWritten) {
         EXPECT_EQ(st.st_size, f.bytes) << f.path;
         EXPECT_LE(f.bytes, 256 << 10) << f.path;
         EXPECT_LE(f.first_ms, f.last_ms);
-        if (i > 0) EXPECT_LE(report_->files[i - 1].last_ms, f.first_ms);
+        if (i > 0) {
+            EXPECT_LE(report_->files[i - 1].last_ms, f.first_ms);
+        }
         records += f.records;
         bytes += f.bytes;
     }
@@ -84,7 +86,9 @@ TEST_F(ReadBack, EveryRecordComesBackAsTheManifestSays) {
         EXPECT_EQ(got.text, m.text);
         EXPECT_EQ(got.file, report_->files[static_cast<size_t>(m.file)].path);
         EXPECT_EQ(got.file_changed, i > 0 && m.file != manifest[i - 1].file);
-        if (kind != Kind::other) EXPECT_EQ(got.vid_format, m.vid_format);
+        if (kind != Kind::other) {
+            EXPECT_EQ(got.vid_format, m.vid_format);
+        }
         if (m.bare_scan) {
             // The loader put the rebuilt header in front and the end of image behind.
             ASSERT_EQ(got.payload.size(), m.payload_size + REBUILT_HEADER + 2);

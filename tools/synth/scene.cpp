@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "font.h"
 #include "random.h"
@@ -13,8 +14,8 @@ struct Style {
     uint8_t sky_cb, sky_cr;
     uint8_t ground_cb, ground_cr;
     uint8_t car_cb, car_cr;
-    int building_at;     // left edge of the building, permille of the width
-    int car_px_per_s;    // for a 352-pixel-wide picture
+    int building_at;   // left edge of the building, permille of the width
+    int car_px_per_s;  // for a 352-pixel-wide picture
 };
 
 const Style STYLES[] = {
@@ -24,10 +25,13 @@ const Style STYLES[] = {
     {135, 125, 110, 126, 128, 128, 300, 40},  // grey day, white car
 };
 
-// Sensor noise: a fixed table, indexed differently for every picture.
-const std::array<int8_t, 65536>& noise_table() {
-    static const std::array<int8_t, 65536> table = [] {
-        std::array<int8_t, 65536> t{};
+// Sensor noise: a fixed table, read from a different place for every
+// picture and row; a row's worth past the end lets a row be read whole.
+constexpr size_t NOISE_PLACES = 65536;
+constexpr size_t NOISE_ROW = 4096;  // wider than any picture
+const std::array<int8_t, NOISE_PLACES + NOISE_ROW>& noise_table() {
+    static const std::array<int8_t, NOISE_PLACES + NOISE_ROW> table = [] {
+        std::array<int8_t, NOISE_PLACES + NOISE_ROW> t{};
         Random r(0x5EED5EEDull);
         for (int8_t& v : t) v = static_cast<int8_t>(r.range(-3, 3));
         return t;
@@ -41,19 +45,18 @@ double triangle(int64_t t, int64_t period) {
     return phase < 0.5 ? phase * 2 : 2 - phase * 2;
 }
 
-uint8_t clamp8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
-
 struct Box {
     int x0, y0, x1, y1;
-    bool has(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+    bool has_row(int y) const { return y >= y0 && y < y1; }
 };
 
-// Where the moving things stand at this time, in luma pixels.
+// Where the things of the scene stand at this time, in luma pixels.
 struct Layout {
     int horizon;
     Box building, car, person, lamp;
     int window_w, window_h;  // window pitch of the building
-    int window_seed;
+    int window_seed;         // which windows are lit changes every 3 s
+    bool lamp_on;
 };
 
 Layout layout_for(const Picture& p, const Style& s, int64_t t) {
@@ -76,53 +79,76 @@ Layout layout_for(const Picture& p, const Style& s, int64_t t) {
     l.window_w = std::max(6, w / 22);
     l.window_h = std::max(6, h / 20);
     l.window_seed = static_cast<int>(t / 3000);
+    l.lamp_on = (t / 500) % 2 != 0;
     return l;
 }
 
-bool window_lit(const Layout& l, int x, int y) {
-    const int col = (x - l.building.x0) / l.window_w, row = (y - l.building.y0) / l.window_h;
-    // the wall between the windows
-    if ((x - l.building.x0) % l.window_w < l.window_w / 3 || (y - l.building.y0) % l.window_h < l.window_h / 3)
-        return false;
-    const uint32_t h = static_cast<uint32_t>(col * 73856093 ^ row * 19349663 ^ l.window_seed * 83492791);
+bool window_lit(int col, int row, int seed) {
+    const uint32_t h = static_cast<uint32_t>(col * 73856093 ^ row * 19349663 ^ seed * 83492791);
     return (h >> 7) % 3 == 0;
 }
 
-int luma_at(const Layout& l, const Style&, int x, int y, int h, int64_t t) {
-    if (l.person.has(x, y)) return y < l.person.y0 + (l.person.y1 - l.person.y0) / 4 ? 170 : 55;
-    if (l.car.has(x, y)) {
-        const int wheel = l.car.y1 - (l.car.y1 - l.car.y0) / 4;
-        if (y >= wheel && ((x - l.car.x0) * 4 / std::max(1, l.car.x1 - l.car.x0)) % 3 != 1) return 30;
-        return y < l.car.y0 + (l.car.y1 - l.car.y0) / 3 ? 150 : 95;
-    }
-    if (l.lamp.has(x, y)) return (t / 500) % 2 ? 240 : 60;
-    if (l.building.has(x, y)) return window_lit(l, x, y) ? 215 : 135;
-    if (y < l.horizon) return 200 - 70 * y / std::max(1, l.horizon);
-    const int depth = (y - l.horizon) * 40 / std::max(1, h - l.horizon);
-    const int tile = ((x >> 5) + ((y - l.horizon) >> 4)) & 1;
-    return 70 + depth + tile * 14;
+// Sets row[x0..x1) to v, clipped to [0, width).
+void span(uint8_t* row, int width, int x0, int x1, uint8_t v) {
+    x0 = std::max(0, x0);
+    x1 = std::min(width, x1);
+    if (x1 > x0) std::memset(row + x0, v, static_cast<size_t>(x1 - x0));
 }
 
-void chroma_at(const Layout& l, const Style& s, int x, int y, uint8_t& cb, uint8_t& cr) {
-    if (l.car.has(x, y)) {
-        cb = s.car_cb;
-        cr = s.car_cr;
-    } else if (l.person.has(x, y)) {
-        cb = 140;
-        cr = 100;
-    } else if (l.lamp.has(x, y)) {
-        cb = 90;
-        cr = 170;
-    } else if (l.building.has(x, y)) {
-        cb = 124;
-        cr = 132;
-    } else if (y < l.horizon) {
-        cb = s.sky_cb;
-        cr = s.sky_cr;
+void paint_luma_row(uint8_t* row, int width, int y, int height, const Layout& l) {
+    // Background: sky fading down to the horizon, then ground tiles that
+    // brighten towards the camera.
+    if (y < l.horizon) {
+        std::memset(row, 200 - 70 * y / std::max(1, l.horizon), static_cast<size_t>(width));
     } else {
-        cb = s.ground_cb;
-        cr = s.ground_cr;
+        const int base = 70 + (y - l.horizon) * 40 / std::max(1, height - l.horizon);
+        const int odd = ((y - l.horizon) >> 4) & 1;
+        for (int x = 0; x < width; x += 32) span(row, width, x, x + 32, static_cast<uint8_t>(base + (((x >> 5) + odd) & 1) * 14));
     }
+    if (l.building.has_row(y)) {
+        const int ry = y - l.building.y0;
+        const bool window_row = ry % l.window_h >= l.window_h / 3;
+        span(row, width, l.building.x0, l.building.x1, 135);
+        if (window_row)
+            for (int wx = l.building.x0; wx < l.building.x1; wx += l.window_w) {
+                const int col = (wx - l.building.x0) / l.window_w;
+                if (window_lit(col, ry / l.window_h, l.window_seed))
+                    span(row, width, wx + l.window_w / 3, std::min(wx + l.window_w, l.building.x1), 215);
+            }
+    }
+    if (l.lamp.has_row(y)) span(row, width, l.lamp.x0, l.lamp.x1, l.lamp_on ? 240 : 60);
+    if (l.car.has_row(y)) {
+        const int car_h = l.car.y1 - l.car.y0, car_w = std::max(1, l.car.x1 - l.car.x0);
+        span(row, width, l.car.x0, l.car.x1, y < l.car.y0 + car_h / 3 ? 150 : 95);
+        if (y >= l.car.y1 - car_h / 4) {  // two wheels, in the first and last third
+            span(row, width, l.car.x0, l.car.x0 + (car_w + 3) / 4, 30);
+            span(row, width, l.car.x0 + car_w / 2, l.car.x0 + (3 * car_w + 3) / 4, 30);
+        }
+    }
+    if (l.person.has_row(y))
+        span(row, width, l.person.x0, l.person.x1, y < l.person.y0 + (l.person.y1 - l.person.y0) / 4 ? 170 : 55);
+}
+
+// The scene's luma lies within 30..240, so noise of -3..3 needs no clamp.
+void add_noise(uint8_t* row, int width, const int8_t* noise, uint32_t at) {
+    const int8_t* n = noise + (at % NOISE_PLACES);
+    for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(row[x] + n[x]);
+}
+
+// The colour planes, one chroma sample per 2 luma columns: spans of the
+// same things, at half the width.
+void paint_chroma_row(uint8_t* cb, uint8_t* cr, int width, int y, const Layout& l, const Style& s) {
+    auto both = [&](const Box& b, uint8_t u, uint8_t v) {
+        span(cb, width, (b.x0 + 1) >> 1, (b.x1 + 1) >> 1, u);
+        span(cr, width, (b.x0 + 1) >> 1, (b.x1 + 1) >> 1, v);
+    };
+    const bool sky = y < l.horizon;
+    std::memset(cb, sky ? s.sky_cb : s.ground_cb, static_cast<size_t>(width));
+    std::memset(cr, sky ? s.sky_cr : s.ground_cr, static_cast<size_t>(width));
+    if (l.building.has_row(y)) both(l.building, 124, 132);
+    if (l.lamp.has_row(y)) both(l.lamp, 90, 170);
+    if (l.car.has_row(y)) both(l.car, s.car_cb, s.car_cr);
+    if (l.person.has_row(y)) both(l.person, 140, 100);
 }
 
 }  // namespace
@@ -130,20 +156,17 @@ void chroma_at(const Layout& l, const Style& s, int x, int y, uint8_t& cb, uint8
 void paint_scene(Picture& p, const SceneFrame& f) {
     const Style& s = STYLES[static_cast<size_t>(f.style) % (sizeof STYLES / sizeof STYLES[0])];
     const Layout l = layout_for(p, s, f.t_ms);
-    const auto& noise = noise_table();
+    const int8_t* noise = noise_table().data();
     const uint32_t shift = f.frame_no * 2654435761u;
     // Padding rows and columns are painted too: the encoders read them.
-    uint8_t* y_plane = p.y_plane();
     for (int y = 0; y < p.rows(); ++y) {
-        uint8_t* row = y_plane + static_cast<size_t>(y) * p.stride();
-        const uint32_t base = static_cast<uint32_t>(y) * 977u + shift;
-        for (int x = 0; x < p.stride(); ++x)
-            row[x] = clamp8(luma_at(l, s, x, y, p.height(), f.t_ms) + noise[(base + static_cast<uint32_t>(x)) & 0xFFFF]);
+        uint8_t* row = p.y_plane() + static_cast<size_t>(y) * p.stride();
+        paint_luma_row(row, p.stride(), y, p.height(), l);
+        add_noise(row, p.stride(), noise, static_cast<uint32_t>(y) * 977u + shift);
     }
     for (int cy = 0; cy < p.chroma_rows(); ++cy) {
-        uint8_t* cb_row = p.cb_plane() + static_cast<size_t>(cy) * p.chroma_stride();
-        uint8_t* cr_row = p.cr_plane() + static_cast<size_t>(cy) * p.chroma_stride();
-        for (int cx = 0; cx < p.chroma_stride(); ++cx) chroma_at(l, s, cx * 2, cy * p.sub_y(), cb_row[cx], cr_row[cx]);
+        const size_t at = static_cast<size_t>(cy) * p.chroma_stride();
+        paint_chroma_row(p.cb_plane() + at, p.cr_plane() + at, p.chroma_stride(), cy * p.sub_y(), l, s);
     }
     const int scale = std::max(1, (p.width() + 200) / 352);
     const int margin = 4 * scale;

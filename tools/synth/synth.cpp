@@ -100,7 +100,21 @@ class Synthesiser {
     std::vector<uint8_t> record_;
     Mpeg4Encoder mpeg4_;
     AdpcmEncoder adpcm_;
-    std::vector<std::vector<EncodedJpeg>> reused_;  // per camera, when pictures are reused
+    // When pictures are reused: per JPEG camera its first pictures, and the
+    // MPEG-4 camera's first groups of pictures.
+    std::vector<std::vector<EncodedJpeg>> reused_;
+    std::vector<EncodedPicture> reused_mpeg4_;
+
+    // The pictures of one batch of events, encoded while the batch before
+    // it is written.
+    struct Batch {
+        size_t first = 0, end = 0;
+        std::vector<EncodedJpeg> jpegs;
+        std::vector<EncodedPicture> mpeg4s;
+        std::string error;
+    };
+    void encode_batch(Batch& b);
+    bool write_batch(const Batch& b);
 };
 
 SceneFrame Synthesiser::scene_for(const CameraPlan& c, int64_t n) const {
@@ -152,17 +166,36 @@ bool Synthesiser::open_encoders() {
 
 bool Synthesiser::prepare_reused_pictures() {
     reused_.assign(plan_.cameras.size(), {});
-    std::vector<std::pair<size_t, int64_t>> jobs;
+    std::vector<std::pair<size_t, int64_t>> jpeg_jobs;
+    const CameraPlan* mpeg4 = nullptr;
     for (size_t i = 0; i < plan_.cameras.size(); ++i) {
         const CameraPlan& c = plan_.cameras[i];
-        if (c.mpeg4) continue;
+        if (c.mpeg4) {
+            mpeg4 = &c;
+            continue;
+        }
         const int64_t k = std::min<int64_t>(options_.reuse_pictures, static_cast<int64_t>(c.times.size()));
         reused_[i].resize(static_cast<size_t>(k));
-        for (int64_t n = 0; n < k; ++n) jobs.emplace_back(i, n);
+        for (int64_t n = 0; n < k; ++n) jpeg_jobs.emplace_back(i, n);
     }
-    run_parallel(jobs.size(), threads_, [&](size_t j) {
-        reused_[jobs[j].first][static_cast<size_t>(jobs[j].second)] = encode_jpeg(plan_.cameras[jobs[j].first], jobs[j].second);
+    // The MPEG-4 camera repeats whole groups of pictures, so that every
+    // repetition starts with a key picture; it encodes in order, as one job.
+    std::string mpeg4_error;
+    if (mpeg4 && !mpeg4->times.empty()) {
+        const int64_t groups = (options_.reuse_pictures + mpeg4->gop - 1) / mpeg4->gop;
+        reused_mpeg4_.resize(static_cast<size_t>(std::min<int64_t>(groups * mpeg4->gop, static_cast<int64_t>(mpeg4->times.size()))));
+    }
+    const size_t extra = reused_mpeg4_.empty() ? 0 : 1;
+    run_parallel(jpeg_jobs.size() + extra, threads_, [&](size_t j) {
+        if (j < extra) {
+            for (size_t n = 0; n < reused_mpeg4_.size(); ++n)
+                if (!encode_mpeg4(*mpeg4, static_cast<int64_t>(n), reused_mpeg4_[n], mpeg4_error)) return;
+            return;
+        }
+        const auto& job = jpeg_jobs[j - extra];
+        reused_[job.first][static_cast<size_t>(job.second)] = encode_jpeg(plan_.cameras[job.first], job.second);
     });
+    if (!mpeg4_error.empty()) return fail(mpeg4_error);
     for (const auto& camera : reused_)
         for (const EncodedJpeg& e : camera)
             if (!e.error.empty()) return fail(e.error);
@@ -265,6 +298,60 @@ bool Synthesiser::write_event(const Event& e, const EncodedJpeg* jpeg, const Enc
     return fail("unknown event");
 }
 
+void Synthesiser::encode_batch(Batch& b) {
+    b.error.clear();
+    b.jpegs.assign(b.end - b.first, {});
+    b.mpeg4s.assign(b.end - b.first, {});
+    // The JPEG pictures each on its own; the MPEG-4 ones in order as one
+    // job, which starts first.
+    std::vector<size_t> jpeg_jobs, mpeg4_events;
+    for (size_t i = b.first; i < b.end; ++i) {
+        const Event& e = plan_.events[i];
+        if (e.kind != EventKind::picture) continue;
+        if (plan_.cameras[static_cast<size_t>(e.index)].mpeg4) {
+            if (reused_mpeg4_.empty()) mpeg4_events.push_back(i);
+        } else if (reused_.empty()) {
+            jpeg_jobs.push_back(i);
+        }
+    }
+    const size_t extra = mpeg4_events.empty() ? 0 : 1;
+    std::string mpeg4_error;
+    run_parallel(jpeg_jobs.size() + extra, threads_, [&](size_t j) {
+        if (j < extra) {
+            for (size_t i : mpeg4_events) {
+                const Event& e = plan_.events[i];
+                if (!encode_mpeg4(plan_.cameras[static_cast<size_t>(e.index)], e.n, b.mpeg4s[i - b.first], mpeg4_error))
+                    return;
+            }
+            return;
+        }
+        const size_t i = jpeg_jobs[j - extra];
+        const Event& e = plan_.events[i];
+        b.jpegs[i - b.first] = encode_jpeg(plan_.cameras[static_cast<size_t>(e.index)], e.n);
+    });
+    b.error = mpeg4_error;
+}
+
+bool Synthesiser::write_batch(const Batch& b) {
+    if (!b.error.empty()) return fail(b.error);
+    for (size_t i = b.first; i < b.end; ++i) {
+        const Event& e = plan_.events[i];
+        const EncodedJpeg* jpeg = &b.jpegs[i - b.first];
+        const EncodedPicture* mpeg4 = &b.mpeg4s[i - b.first];
+        if (e.kind == EventKind::picture) {
+            if (!reused_.empty() && !reused_[static_cast<size_t>(e.index)].empty()) {
+                const auto& pictures = reused_[static_cast<size_t>(e.index)];
+                jpeg = &pictures[static_cast<size_t>(e.n) % pictures.size()];
+            }
+            if (plan_.cameras[static_cast<size_t>(e.index)].mpeg4 && !reused_mpeg4_.empty())
+                mpeg4 = &reused_mpeg4_[static_cast<size_t>(e.n) % reused_mpeg4_.size()];
+        }
+        if (!jpeg->error.empty()) return fail(jpeg->error);
+        if (!write_event(e, jpeg, mpeg4)) return false;
+    }
+    return true;
+}
+
 bool Synthesiser::run() {
     for (const CameraPlan& c : plan_.cameras) {
         CameraReport r;
@@ -276,6 +363,7 @@ bool Synthesiser::run() {
         r.width = c.width;
         r.height = c.height;
         r.fps = c.fps;
+        r.gop = c.gop;
         report_.cameras.push_back(r);
     }
     if (plan_.audio.present) {
@@ -291,48 +379,21 @@ bool Synthesiser::run() {
     if (options_.reuse_pictures > 0 && !prepare_reused_pictures()) return false;
     writer_.remove_old_files();
 
+    // Batch k + 1 is encoded while batch k is written.
     const size_t batch = static_cast<size_t>(std::max(32, threads_ * 12));
-    std::vector<EncodedJpeg> jpegs;
-    std::vector<EncodedPicture> mpeg4s;
-    for (size_t first = 0; first < plan_.events.size(); first += batch) {
-        const size_t end = std::min(plan_.events.size(), first + batch);
-        // Pictures to encode in this batch: the JPEG ones each on its own,
-        // the MPEG-4 ones in order as one job, which starts first.
-        std::vector<size_t> jpeg_jobs, mpeg4_events;
-        for (size_t i = first; i < end; ++i) {
-            const Event& e = plan_.events[i];
-            if (e.kind != EventKind::picture) continue;
-            if (plan_.cameras[static_cast<size_t>(e.index)].mpeg4) mpeg4_events.push_back(i);
-            else if (reused_.empty()) jpeg_jobs.push_back(i);
-        }
-        jpegs.assign(end - first, {});
-        mpeg4s.assign(end - first, {});
-        std::string mpeg4_error;
-        const size_t n_jobs = jpeg_jobs.size() + (mpeg4_events.empty() ? 0 : 1);
-        run_parallel(n_jobs, threads_, [&](size_t j) {
-            if (!mpeg4_events.empty() && j == 0) {
-                for (size_t i : mpeg4_events) {
-                    const Event& e = plan_.events[i];
-                    if (!encode_mpeg4(plan_.cameras[static_cast<size_t>(e.index)], e.n, mpeg4s[i - first], mpeg4_error))
-                        return;
-                }
-                return;
-            }
-            const size_t i = jpeg_jobs[j - (mpeg4_events.empty() ? 0 : 1)];
-            const Event& e = plan_.events[i];
-            jpegs[i - first] = encode_jpeg(plan_.cameras[static_cast<size_t>(e.index)], e.n);
-        });
-        if (!mpeg4_error.empty()) return fail(mpeg4_error);
-        for (size_t i = first; i < end; ++i) {
-            const Event& e = plan_.events[i];
-            const EncodedJpeg* jpeg = &jpegs[i - first];
-            if (e.kind == EventKind::picture && !reused_.empty()) {
-                const auto& cache = reused_[static_cast<size_t>(e.index)];
-                if (!cache.empty()) jpeg = &cache[static_cast<size_t>(e.n) % cache.size()];
-            }
-            if (!jpeg->error.empty()) return fail(jpeg->error);
-            if (!write_event(e, jpeg, &mpeg4s[i - first])) return false;
-        }
+    const size_t n_events = plan_.events.size();
+    Batch current, next;
+    current.end = std::min(n_events, batch);
+    encode_batch(current);
+    while (current.first < n_events) {
+        next.first = current.end;
+        next.end = std::min(n_events, next.first + batch);
+        std::thread ahead;
+        if (next.first < n_events) ahead = std::thread([&] { encode_batch(next); });
+        const bool written = write_batch(current);
+        if (ahead.joinable()) ahead.join();
+        if (!written) return false;
+        std::swap(current, next);
     }
     std::string error;
     if (!writer_.finish(error)) return fail(error);

@@ -47,8 +47,9 @@ struct Options {
     // derived from the seed.
     int64_t start_ms = 0;
     // > 0: every JPEG camera encodes this many distinct pictures and then
-    // repeats them (their drawn-in time repeats too); for large recordings
-    // made quickly. 0: every picture is drawn and encoded.
+    // repeats them (their drawn-in time repeats too), the MPEG-4 camera its
+    // first groups of pictures holding at least as many; for large
+    // recordings made quickly. 0: every picture is drawn and encoded.
     int reuse_pictures = 0;
     int threads = 0;            // encoding threads; 0: one per processor. The files do not depend on it.
     bool keep_manifest = true;  // fill Report::manifest
@@ -87,6 +88,7 @@ struct CameraReport {
     bool bare_scans = false;
     int width = 0, height = 0;
     double fps = 0;
+    int gop = 0;        // MPEG-4: pictures from one key picture to the next
     int64_t pictures = 0, key_pictures = 0;
     int64_t pictures_with_bitmaps = 0, bitmaps = 0;
     int64_t first_ms = 0, last_ms = 0;
