@@ -11,6 +11,9 @@
 // 1970. The first packet carries side data of type LIBZEF_FILE_LIST_SIDE_DATA
 // (see below), and so does the first packet after the run of files changes.
 // The context's url is the path of the partition file being read.
+//
+// Writing: the muxer "libzef" writes through the library's writer and does
+// its own file work (AVFMT_NOFILE): the caller does not open s->pb.
 #pragma once
 
 #include <stdint.h>
@@ -29,8 +32,9 @@ int libzef_open_input(AVFormatContext** ctx, const char* url, AVDictionary** opt
 // with "libzef" by that name or by a ".zef" file name. Null when none fits.
 const AVOutputFormat* libzef_guess_format(const char* short_name, const char* filename, const char* mime_type);
 
-// The input format record, for callers that pass a format explicitly.
+// The two format records, for callers that pass a format explicitly.
 extern const AVInputFormat libzef_demuxer;
+extern const AVOutputFormat libzef_muxer;
 
 // The file list side data: exactly 64 bytes; a signed 32-bit count N at byte
 // 0, from byte 4 a native pointer to an array of N pointers to NUL-terminated

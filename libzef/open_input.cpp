@@ -42,5 +42,10 @@ int libzef_open_input(AVFormatContext** ctx, const char* url, AVDictionary** opt
 }
 
 const AVOutputFormat* libzef_guess_format(const char* short_name, const char* filename, const char* mime_type) {
+    if (short_name && *short_name) {
+        if (std::strcmp(short_name, libzef_muxer.name) == 0) return &libzef_muxer;
+        if (const AVOutputFormat* named = av_guess_format(short_name, nullptr, nullptr)) return named;
+    }
+    if (filename && av_match_ext(filename, libzef_muxer.extensions)) return &libzef_muxer;
     return av_guess_format(short_name, filename, mime_type);
 }
