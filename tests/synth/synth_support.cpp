@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -34,7 +35,7 @@ struct Root {
     pid_t owner = ::getpid();
     Root() {
         const char* base = std::getenv("ZEF_TEST_TMP");
-        std::string root = base && *base ? base : "/tmp";
+        std::string root = base && *base ? base : std::filesystem::temp_directory_path().string();
         ::mkdir(root.c_str(), 0777);
         std::string tmpl = root + "/synthtest.XXXXXX";
         if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a folder in " + root);
