@@ -53,6 +53,16 @@ TEST(Options, WrongOptionsAreRefusedWithAReasonAndWriteNothing) {
     }
 }
 
+TEST(Options, ABaseInAMissingFolderIsReportedAsSuch) {
+    zefsynth::Options o;
+    o.base = make_folder("missing") + "/not_there/rec_000";
+    o.seconds = 1;
+    zefsynth::Report r;
+    EXPECT_FALSE(zefsynth::write_recording(o, r));
+    EXPECT_NE(r.error.find("there is no folder"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("/not_there"), std::string::npos) << r.error;
+}
+
 TEST(Options, ABaseWithoutADigitGetsANumberSoTheRunIsFound) {
     const std::string folder = make_folder("naming");
     struct Case {

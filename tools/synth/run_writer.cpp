@@ -46,7 +46,13 @@ void RunWriter::remove_old_files() {
 bool RunWriter::start_file(std::string& error) {
     const std::string base = file_base(files_.size());
     if (zefReader_initWritePartition(&info_, base.c_str(), MAX_ENTRIES) != 1) {
-        error = "cannot start " + base + ".zef";
+        const size_t slash = base.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : base.substr(0, slash + (slash == 0));
+        struct stat st;
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            error = "there is no folder " + folder + " for " + base + ".zef";
+        else
+            error = "cannot write " + base + ".zef: the folder is not writable or the disk is full";
         return false;
     }
     open_ = true;

@@ -110,10 +110,10 @@ void paint_luma_row(uint8_t* row, int width, int y, int height, const Layout& l)
         const bool window_row = ry % l.window_h >= l.window_h / 3;
         span(row, width, l.building.x0, l.building.x1, 135);
         if (window_row)
-            for (int wx = l.building.x0; wx < l.building.x1; wx += l.window_w) {
+            for (int wx = l.building.x0; wx + l.window_w <= l.building.x1; wx += l.window_w) {
                 const int col = (wx - l.building.x0) / l.window_w;
                 if (window_lit(col, ry / l.window_h, l.window_seed))
-                    span(row, width, wx + l.window_w / 3, std::min(wx + l.window_w, l.building.x1), 215);
+                    span(row, width, wx + l.window_w / 3, wx + l.window_w, 215);
             }
     }
     if (l.lamp.has_row(y)) span(row, width, l.lamp.x0, l.lamp.x1, l.lamp_on ? 240 : 60);
