@@ -17,14 +17,40 @@ constexpr size_t kLargestRecord = 64u << 20;
 
 }  // namespace
 
-FrameSource::FrameSource() : buffer_(kInitialBuffer) {
-    zefReader_initFrameInfo(&info_, static_cast<int>(buffer_.size()), buffer_.data());
+FrameSource::FrameSource() {
+    zefReader_initFrameInfo(&info_, 0, nullptr);
     zefReader_setDisplaySettingsDefaults(&play_);
 }
 
-FrameSource::~FrameSource() { zefReader_closeZefFile(&info_); }
+FrameSource::~FrameSource() {
+    zefReader_closeZefFile(&info_);
+    av_buffer_unref(&buffer_);
+    av_buffer_pool_uninit(&pool_);  // the buffers packets still hold go when they do
+}
+
+bool FrameSource::use_buffer(AVBufferRef* buffer) {
+    if (!buffer) return false;
+    av_buffer_unref(&buffer_);
+    buffer_ = buffer;
+    info_.buffer = buffer_->data;
+    info_.buffer_size = static_cast<int32_t>(buffer_->size);
+    info_.data = nullptr;
+    return true;
+}
+
+AVBufferRef* FrameSource::take_buffer() {
+    AVBufferRef* fresh = av_buffer_pool_get(pool_);
+    if (!fresh) return nullptr;
+    AVBufferRef* taken = buffer_;
+    buffer_ = nullptr;
+    use_buffer(fresh);
+    return taken;
+}
 
 bool FrameSource::open(const char* path) {
+    pool_size_ = kInitialBuffer;
+    pool_ = av_buffer_pool_init(pool_size_, av_buffer_alloc);
+    if (!pool_ || !use_buffer(av_buffer_pool_get(pool_))) return false;
     if (zefReader_loadZefFile(nullptr, path, -1, &info_, 0) != 1) return false;
     refresh_file_list();
     if (files_.empty()) return false;
@@ -55,11 +81,18 @@ bool FrameSource::note_current_file() {
 
 bool FrameSource::grow_for_current_record() {
     size_t wanted = static_cast<size_t>(std::max(info_.record_size, 0)) + kRoom;
-    if (info_.record_size <= 0 || wanted <= buffer_.size() || wanted > kLargestRecord + kRoom) return false;
-    buffer_.assign(wanted, 0);
-    info_.buffer = buffer_.data();
-    info_.buffer_size = static_cast<int32_t>(buffer_.size());
-    info_.data = nullptr;
+    if (info_.record_size <= 0 || wanted <= pool_size_ || wanted > kLargestRecord + kRoom) return false;
+    AVBufferPool* bigger = av_buffer_pool_init(wanted, av_buffer_alloc);
+    if (!bigger) return false;
+    AVBufferRef* buffer = av_buffer_pool_get(bigger);
+    if (!buffer) {
+        av_buffer_pool_uninit(&bigger);
+        return false;
+    }
+    use_buffer(buffer);
+    av_buffer_pool_uninit(&pool_);
+    pool_ = bigger;
+    pool_size_ = wanted;
     return true;
 }
 
@@ -69,9 +102,13 @@ FrameSource::Result FrameSource::next(int* length, bool* file_changed) {
         const int before_position = info_.position;
         const int before_file = current_;
         const bool before_loaded = loaded_;
-        int r = zefReader_loadFrame(&info_, &play_, nullptr);
+        // The loader says when it steps into another file; a position or
+        // time request may open one without saying so.
+        int stepped = 0;
+        const bool request = play_.seek_position >= 0 || play_.time != 0;
+        int r = zefReader_loadFrame(&info_, &play_, &stepped);
         loaded_ = true;
-        if (note_current_file()) *file_changed = true;
+        if ((stepped || request || r < 0) && note_current_file()) *file_changed = true;
         if (r > 0) {
             if (current_ >= skipped_up_to_) skipped_up_to_ = -1;
             *length = r;

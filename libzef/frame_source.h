@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavutil/buffer.h>
+}
+
 #include "zefreader.h"
 
 namespace libzef {
@@ -54,6 +58,11 @@ public:
     bool refresh_file_list();
     const std::vector<std::string>& files() const { return files_; }
 
+    // Hands the buffer holding the frame just loaded to the caller (a
+    // packet keeps it, so the frame is not copied) and gives the loader a
+    // fresh one; null when none can be had.
+    AVBufferRef* take_buffer();
+
     int current_file() const { return current_; }
     const std::string& current_path() const { return current_path_; }
     FrameInfo& info() { return info_; }
@@ -63,10 +72,15 @@ public:
 private:
     bool note_current_file();
     bool grow_for_current_record();
+    bool use_buffer(AVBufferRef* buffer);
 
     FrameInfo info_{};
     DisplaySettings play_{};
-    std::vector<uint8_t> buffer_;
+    // Frame buffers come from a pool: a packet holds the one its frame was
+    // loaded into until it is freed, and the buffer then serves again.
+    AVBufferPool* pool_ = nullptr;
+    size_t pool_size_ = 0;
+    AVBufferRef* buffer_ = nullptr;
     std::vector<std::string> files_;
     char** seen_files_ = nullptr;
     int seen_count_ = 0;

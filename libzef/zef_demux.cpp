@@ -142,6 +142,26 @@ StreamSlot* slot_of(AVFormatContext* s, DemuxState* d, const FrameFacts& f) {
     return add_slot(s, d, plan);
 }
 
+// The packet holds the buffer the frame was loaded into; the bytes behind
+// the payload become the zero padding decoders expect.
+int packet_of_frame(DemuxState* d, const FrameFacts& f, int length, AVPacket* pkt) {
+    FrameInfo& info = d->src.info();
+    const size_t end = static_cast<size_t>(f.payload - info.buffer) + static_cast<size_t>(length);
+    if (end + AV_INPUT_BUFFER_PADDING_SIZE <= static_cast<size_t>(info.buffer_size)) {
+        if (AVBufferRef* buf = d->src.take_buffer()) {
+            std::memset(const_cast<uint8_t*>(f.payload) + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+            pkt->buf = buf;
+            pkt->data = const_cast<uint8_t*>(f.payload);
+            pkt->size = length;
+            return 0;
+        }
+    }
+    int ret = av_new_packet(pkt, length);
+    if (ret < 0) return ret;
+    std::memcpy(pkt->data, f.payload, static_cast<size_t>(length));
+    return 0;
+}
+
 bool is_key(const StreamSlot& slot, const FrameFacts& f) {
     switch (slot.plan.kind) {
         case StreamKind::JPEG:
@@ -218,9 +238,8 @@ int zef_read_packet(AVFormatContext* s, AVPacket* pkt) {
         if (!slot) return AVERROR(ENOMEM);
         if (slot->plan.codec_id == AV_CODEC_ID_NONE) continue;
 
-        int ret = av_new_packet(pkt, length);
-        if (ret < 0) return ret;
-        std::memcpy(pkt->data, f.payload, static_cast<size_t>(length));
+        int ret = 0;
+        if ((ret = packet_of_frame(d, f, length, pkt)) < 0) return ret;
         pkt->stream_index = slot->st->index;
         pkt->pts = pkt->dts = f.time_ms;
         pkt->duration = slot->duration_ms;

@@ -1,0 +1,158 @@
+// Reading a 1 GiB recording (four cameras, one of them MPEG-4, IMA ADPCM
+// audio, 50 MiB partition files) through libzef, packet by packet as the
+// conversion engine reads it, against the library's frame loader loop
+// alone; and opening (every stream found) a recording of one file against
+// the 1 GiB one. The recordings are made once by the recording maker under
+// the build folder and kept.
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "libzef.h"
+#include "synth.h"
+#include "zefreader.h"
+
+namespace {
+
+struct Recording {
+    const char* name;
+    double seconds;
+};
+// About 1 MiB of records per second of this scene.
+const Recording kOneFile = {"one_file", 40};
+const Recording kOneGiB = {"one_gib", 1010};
+
+// The first file of the recording, made when it is not there yet.
+std::string recording(const Recording& r) {
+    const std::string dir = std::string(ZEF_BENCH_DATA_DIR) + "/libzef";
+    const std::string base = dir + "/" + r.name + "_000";
+    const std::string done = base + ".made";
+    struct stat st;
+    if (::stat(done.c_str(), &st) == 0) return base + ".zef";
+    ::mkdir(ZEF_BENCH_DATA_DIR, 0777);
+    ::mkdir(dir.c_str(), 0777);
+    zefsynth::Options o;
+    o.base = base;
+    o.cameras = 4;
+    o.seconds = r.seconds;
+    o.fps = 25;
+    o.audio = true;
+    o.mpeg4 = true;
+    o.partition_bytes = 50 << 20;
+    o.reuse_pictures = 50;
+    o.keep_manifest = false;
+    zefsynth::Report report;
+    if (!zefsynth::write_recording(o, report)) return "";
+    std::ofstream(done) << report.files.size() << " files, " << report.bytes << " bytes\n";
+    return base + ".zef";
+}
+
+AVFormatContext* open_like_engine(const std::string& path) {
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "max_delay", "0", 0);
+    av_dict_set(&options, "correct_ts_overflow", "0", 0);
+    AVFormatContext* s = nullptr;
+    int r = libzef_open_input(&s, path.c_str(), &options);
+    av_dict_free(&options);
+    if (r < 0) return nullptr;
+    s->flags |= 0x40000;
+    s->max_analyze_duration = 500000;
+    s->probesize = 32768;
+    if (avformat_find_stream_info(s, nullptr) < 0) avformat_close_input(&s);
+    return s;
+}
+
+void BM_LoaderLoop(benchmark::State& state) {
+    const std::string path = recording(kOneGiB);
+    std::vector<uint8_t> buffer(8 << 20);
+    int64_t bytes = 0, frames = 0;
+    for (auto _ : state) {
+        FrameInfo info;
+        std::memset(&info, 0, sizeof info);
+        zefReader_initFrameInfo(&info, static_cast<int>(buffer.size()), buffer.data());
+        if (zefReader_loadZefFile(nullptr, path.c_str(), -1, &info, 0) != 1) {
+            state.SkipWithError("cannot open the recording");
+            break;
+        }
+        DisplaySettings play;
+        zefReader_setDisplaySettingsDefaults(&play);
+        bytes = frames = 0;
+        for (int n; (n = zefReader_loadFrame(&info, &play, nullptr)) >= 0;) {
+            if (n == 0) continue;
+            benchmark::DoNotOptimize(info.data[0]);
+            bytes += n;
+            ++frames;
+        }
+        zefReader_closeZefFile(&info);
+    }
+    state.SetBytesProcessed(bytes * state.iterations());
+    state.counters["frames"] = static_cast<double>(frames);
+}
+
+void BM_LibzefRead(benchmark::State& state) {
+    const std::string path = recording(kOneGiB);
+    AVPacket* pkt = av_packet_alloc();
+    int64_t bytes = 0, packets = 0;
+    for (auto _ : state) {
+        AVFormatContext* s = open_like_engine(path);
+        if (!s) {
+            state.SkipWithError("cannot open the recording");
+            break;
+        }
+        bytes = packets = 0;
+        while (av_read_frame(s, pkt) == 0) {
+            bytes += pkt->size;
+            ++packets;
+            av_packet_unref(pkt);
+        }
+        avformat_close_input(&s);
+    }
+    av_packet_free(&pkt);
+    state.SetBytesProcessed(bytes * state.iterations());
+    state.counters["packets"] = static_cast<double>(packets);
+}
+
+// Opening: the run's files are listed, every file's headers looked at, and
+// the first frames of the first file read; the time should not grow with
+// the recording's length.
+void BM_LibzefOpen(benchmark::State& state) {
+    const Recording& r = state.range(0) == 0 ? kOneFile : kOneGiB;
+    const std::string path = recording(r);
+    unsigned streams = 0;
+    int files = 0;
+    for (auto _ : state) {
+        AVFormatContext* s = open_like_engine(path);
+        if (!s) {
+            state.SkipWithError("cannot open the recording");
+            break;
+        }
+        streams = s->nb_streams;
+        AVPacket* pkt = av_packet_alloc();
+        if (av_read_frame(s, pkt) == 0)
+            for (int i = 0; i < pkt->side_data_elems; ++i) {
+                char** list;
+                libzef_file_list_of(&pkt->side_data[i], &files, &list);
+            }
+        av_packet_free(&pkt);
+        avformat_close_input(&s);
+    }
+    state.SetLabel(r.name);
+    state.counters["streams"] = streams;
+    state.counters["files"] = files;
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoaderLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LibzefRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LibzefOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+BENCHMARK_MAIN();
