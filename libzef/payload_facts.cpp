@@ -99,7 +99,8 @@ AVCodecID codec_of_raw_video(const uint8_t* p, size_t n) {
         AVCodecID codec;
     } kRawFormats[] = {
         {"h264", AV_CODEC_ID_H264}, {"hevc", AV_CODEC_ID_HEVC},   {"m4v", AV_CODEC_ID_MPEG4},
-        {"h263", AV_CODEC_ID_H263}, {"mjpeg", AV_CODEC_ID_MJPEG}, {"mpegvideo", AV_CODEC_ID_MPEG2VIDEO},
+        {"h263", AV_CODEC_ID_H263}, {"mjpeg", AV_CODEC_ID_MJPEG}, {"jpeg_pipe", AV_CODEC_ID_MJPEG},
+        {"mpegvideo", AV_CODEC_ID_MPEG2VIDEO},
     };
     if (n == 0 || n > (1u << 26)) return AV_CODEC_ID_NONE;
     // The probes read up to AVPROBE_PADDING_SIZE bytes past the end.

@@ -31,7 +31,7 @@ struct OwnedFileList {
 
 struct StreamSlot {
     StreamPlan plan;
-    AVStream* st;
+    AVStream* st;  // null for pictures of a coding left out
     int duration_ms;
 };
 
@@ -106,7 +106,7 @@ void note_alarm(DemuxState* d, const FrameFacts& f) {
 void extend_durations(DemuxState* d, int64_t until_ms) {
     if (until_ms > d->end_ms) d->end_ms = until_ms;
     for (StreamSlot& slot : d->slots)
-        if (d->end_ms > slot.plan.first_ms &&
+        if (slot.st && d->end_ms > slot.plan.first_ms &&
             (slot.st->duration == AV_NOPTS_VALUE || slot.st->duration < d->end_ms - slot.plan.first_ms))
             slot.st->duration = d->end_ms - slot.plan.first_ms;
 }
@@ -119,8 +119,8 @@ void on_file_change(AVFormatContext* s, DemuxState* d) {
 }
 
 StreamSlot* add_slot(AVFormatContext* s, DemuxState* d, const StreamPlan& plan) {
-    AVStream* st = create_stream(s, plan, d->end_ms);
-    if (!st) return nullptr;
+    AVStream* st = nullptr;
+    if (plan.codec_id != AV_CODEC_ID_NONE && !(st = create_stream(s, plan, d->end_ms))) return nullptr;
     d->slots.push_back({plan, st, packet_duration_ms(plan)});
     return &d->slots.back();
 }
@@ -136,9 +136,13 @@ StreamSlot* slot_of(AVFormatContext* s, DemuxState* d, const FrameFacts& f) {
         for (const StreamSlot& slot : d->slots)
             if (slot.plan.kind == StreamKind::AUDIO) plan.sample_rate = slot.plan.sample_rate;
     }
-    av_log(s, AV_LOG_WARNING, "libzef: %s %d first appears at %lld ms, after opening\n",
-           plan.kind == StreamKind::AUDIO ? "audio channel" : "camera", plan.number,
-           static_cast<long long>(f.time_ms));
+    if (plan.codec_id == AV_CODEC_ID_NONE)
+        av_log(s, AV_LOG_WARNING, "libzef: camera %d: pictures of video format %d are of no known coding and are left out\n",
+               plan.number, plan.vid_format);
+    else
+        av_log(s, AV_LOG_WARNING, "libzef: %s %d first appears at %lld ms, after opening\n",
+               plan.kind == StreamKind::AUDIO ? "audio channel" : "camera", plan.number,
+               static_cast<long long>(f.time_ms));
     return add_slot(s, d, plan);
 }
 
@@ -195,7 +199,6 @@ int zef_read_header(AVFormatContext* s) {
     survey_recording(s, d->src, &survey);
     d->end_ms = survey.end_ms;
     for (const StreamPlan& plan : survey.streams) {
-        if (plan.codec_id == AV_CODEC_ID_NONE) continue;
         if (!add_slot(s, d, plan)) {
             zef_read_close(s);
             return AVERROR(ENOMEM);
@@ -236,7 +239,7 @@ int zef_read_packet(AVFormatContext* s, AVPacket* pkt) {
         if (f.kind == FrameFacts::PICTURE) note_alarm(d, f);
         StreamSlot* slot = slot_of(s, d, f);
         if (!slot) return AVERROR(ENOMEM);
-        if (slot->plan.codec_id == AV_CODEC_ID_NONE) continue;
+        if (!slot->st) continue;
 
         int ret = 0;
         if ((ret = packet_of_frame(d, f, length, pkt)) < 0) return ret;
@@ -300,7 +303,7 @@ int zef_read_seek(AVFormatContext* s, int stream_index, int64_t ts, int flags) {
     if (flags & (AVSEEK_FLAG_BYTE | AVSEEK_FLAG_FRAME)) return AVERROR(ENOSYS);
     const StreamSlot* target = nullptr;
     for (const StreamSlot& slot : d->slots)
-        if (slot.st->index == stream_index) target = &slot;
+        if (slot.st && slot.st->index == stream_index) target = &slot;
     const bool backward = (flags & AVSEEK_FLAG_BACKWARD) != 0;
     const int from_file = d->src.current_file(), from_position = d->src.info().position;
     const bool from_waiting = d->frame_waiting || !d->delivered;

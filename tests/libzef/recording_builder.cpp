@@ -142,6 +142,18 @@ void RecordingBuilder::mpeg4_camera(int cam, const std::string& title, int count
     }
 }
 
+void RecordingBuilder::other_pictures(int cam, const std::string& title, int vid_format,
+                                      const std::vector<Bytes>& payloads, int64_t from_ms, int step_ms) {
+    titles_[cam] = title;
+    sizes_[cam] = {96, 64};
+    for (size_t i = 0; i < payloads.size(); ++i) {
+        Written w = make_written(Kind::OTHER_VIDEO, cam, from_ms + static_cast<int64_t>(i) * step_ms);
+        w.vid_format = vid_format;
+        w.payload = payloads[i];
+        records_.push_back(std::move(w));
+    }
+}
+
 void RecordingBuilder::audio_channel(int channel, int sample_rate, int count, int64_t from_ms) {
     const AVCodec* codec = avcodec_find_encoder_by_name("adpcm_ima_wav");
     ASSERT_NE(codec, nullptr);

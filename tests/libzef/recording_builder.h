@@ -19,7 +19,7 @@ std::string fresh_dir(const std::string& name);
 
 constexpr int64_t kStartMs = 1700000000250LL;  // 2023-11-14, 22:13:20.250 UTC
 
-enum class Kind { JPEG, BARE_JPEG, MPEG4, AUDIO, TEXT };
+enum class Kind { JPEG, BARE_JPEG, MPEG4, OTHER_VIDEO, AUDIO, TEXT };
 
 // One record as written and as it must be read back.
 struct Written {
@@ -47,6 +47,9 @@ public:
     // of vid_format 5 and predicted ones of 4.
     void mpeg4_camera(int cam, const std::string& title, int count, int gop, int64_t from_ms, int step_ms,
                       int width = 96, int height = 64);
+    // Pictures of another video format with the given payloads.
+    void other_pictures(int cam, const std::string& title, int vid_format, const std::vector<Bytes>& payloads,
+                        int64_t from_ms, int step_ms);
     // IMA ADPCM blocks of a tone, encoded by libavcodec, at their real times.
     void audio_channel(int channel, int sample_rate, int count, int64_t from_ms);
     // Audio blocks of `block_bytes` made by hand (shaped like IMA blocks
