@@ -354,6 +354,52 @@ ZEF_EXPORT int zefReader_writePartition(FrameInfo *info);
 ZEF_EXPORT void zefReader_closeWritePartition(FrameInfo *info);
 
 /* ======================================================================
+ * Recovering a file whose writer did not finish it
+ * ==================================================================== */
+
+/* What zefReader_repairPartition found and did. Offsets are file offsets of
+ * the examined file; counts are of whole records found in its data section.
+ * Every field is written by the library. */
+#pragma pack(push, 1)
+typedef struct ZefRepairReport {
+    int32_t index_type;       /*  0: layout of the rebuilt index: the file's own, else 5 */
+    int32_t index_entries;    /*  4: entries the file's index claims; 0 none; -1 index unreadable */
+    int32_t pictures;         /*  8: picture records recovered (version 0xDECADE11) */
+    int32_t texts;            /* 12: text records recovered (version 0xDECADE10) */
+    int32_t audio;            /* 16: audio records recovered */
+    int32_t layouts;          /* 20: layout records recovered (index layouts 1 and 3 only) */
+    int32_t left_out;         /* 24: whole records the layout gives no entry, left out */
+    int32_t cut_short;        /* 28: 1 when the record at the end was cut short (left out) */
+    int64_t cut_offset;       /* 32: offset of that record, -1 when none */
+    int64_t first_damage;     /* 40: offset of the first byte not placed, -1 when none */
+    int64_t bytes_not_placed; /* 48: data bytes not in the repaired copy (damage, cut or
+                                     left-out records); the unused zero space after the
+                                     last record does not count */
+    int64_t data_end;         /* 56: offset just after the last record recovered */
+} ZefRepairReport;
+#pragma pack(pop)
+
+/* Scans the data section of the ZEF file at path for whole records (picture,
+ * text, audio and layout records, checked by their magic numbers, header
+ * fields and lengths, bounded by the file and by the sections after the
+ * data), and writes to out_path a copy holding those records, in their
+ * order, with an index rebuilt in the file's own layout as the writer makes
+ * it. The file at path is only read. A record at the end whose bytes did not
+ * all reach the file (it runs past the end, or its tail from a 4 KiB boundary
+ * of the file on reads as zeros, as a write stopped by a killed writer
+ * leaves it) is left out and reported. out_path must not exist yet; it is
+ * written whole and flushed to the disk, or removed again. With out_path
+ * NULL the file is only examined. report (may be NULL) is cleared and then
+ * filled whenever the scan ran.
+ * Returns the number of records recovered (a copy was written unless
+ * out_path is NULL); 0 when there is nothing to repair (the index already
+ * describes every record and nothing is damaged, or the file holds no
+ * record), and nothing is written; -1 on failure: the file cannot be read,
+ * is not a ZEF file or has no data section, out_path exists or cannot be
+ * written. */
+ZEF_EXPORT int zefReader_repairPartition(const char *path, const char *out_path, ZefRepairReport *report);
+
+/* ======================================================================
  * MPEG-4 start of sequence
  * ==================================================================== */
 
@@ -474,10 +520,13 @@ static_assert(offsetof(DisplaySettings, speed) == 48, "DisplaySettings.speed at 
 static_assert(offsetof(DisplaySettings, control) == 56, "DisplaySettings.control at 56");
 static_assert(offsetof(DisplaySettings, single_file) == 62, "DisplaySettings.single_file at 62");
 static_assert(sizeof(ZefInfoEntry) == 64, "ZefInfoEntry is 64 bytes");
+static_assert(sizeof(ZefRepairReport) == 64, "ZefRepairReport is 64 bytes");
+static_assert(offsetof(ZefRepairReport, cut_offset) == 32, "ZefRepairReport.cut_offset at 32");
 #else
 _Static_assert(sizeof(PicHeader) == 168, "PicHeader is 168 bytes");
 _Static_assert(sizeof(AudHeader) == 28, "AudHeader is 28 bytes");
 _Static_assert(sizeof(DisplaySettings) == 64, "DisplaySettings is 64 bytes");
+_Static_assert(sizeof(ZefRepairReport) == 64, "ZefRepairReport is 64 bytes");
 #endif
 
 #endif /* ZEFREADER_H */

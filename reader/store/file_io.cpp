@@ -108,6 +108,15 @@ uint32_t zf_create_filled(const char* name, uint32_t size) {
     return size;
 }
 
+int zf_sync(ZefFile* f) {
+    if (!f) return 1;
+    int rc;
+    do {
+        rc = ::fsync(f->fd);
+    } while (rc < 0 && errno == EINTR);
+    return rc < 0 ? 1 : 0;
+}
+
 void zf_close(ZefFile* f) {
     if (!f) return;
     ::close(f->fd);

@@ -29,3 +29,5 @@ uint32_t zf_create_filled(const char* name, uint32_t size);
 void zf_close(ZefFile* f);
 // Size in bytes, all 64 bits: for checking sizes read from a file.
 uint64_t zf_file_size64(ZefFile* f);
+// Flushes what was written to the disk: 0 on success.
+int zf_sync(ZefFile* f);

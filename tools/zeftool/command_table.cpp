@@ -1,5 +1,6 @@
 #include "command_table.h"
 
+#include "command_repair.h"
 #include "commands.h"
 #include "engine_commands.h"
 
@@ -16,6 +17,17 @@ const Subcommand SUBCOMMANDS[] = {
      "Writes every JPEG picture of the recording to OUTDIR as\n"
      "camCC_NNNNNN.jpg; --camera N keeps one camera, --limit N stops after N.\n",
      run_extract},
+    {"repair", "FILE [--output NEW]\nFILE --in-place",
+     "Gets back the records of a file whose writer was killed before it wrote\n"
+     "the index, or whose index or some records are damaged: scans the data\n"
+     "section for whole records and writes them with a rebuilt index to NEW\n"
+     "(default: repaired-FILE beside it; never over an existing file).\n"
+     "--in-place writes a new file beside FILE and renames it over FILE.\n"
+     "Reports the records recovered, the bytes it could not place, where the\n"
+     "first damage is and a record cut short at the end. Exit status: 0\n"
+     "repaired (or nothing to repair), 1 records or bytes lost or the repair\n"
+     "failed, 2 refused.\n",
+     run_repair},
     {"demo", "[DIR]",
      "Makes a short recording with synth into DIR (default zef-demo): three\n"
      "cameras, one MPEG-4, and audio, over several files; then reads it back\n"

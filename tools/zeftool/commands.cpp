@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "args.h"
+#include "command_repair.h"
 #include "usage.h"
 #include "zefreader.h"
 
@@ -72,13 +73,17 @@ bool open_or_complain(Recording& rec, const std::string& path) {
 
 int command_info(const std::string& path) {
     Recording rec(path);
-    if (!open_or_complain(rec, path)) return 1;
+    if (!open_or_complain(rec, path)) {
+        suggest_repair(path, false);
+        return 1;
+    }
     FrameInfo& info = rec.info();
     char** files = nullptr;
     int n_files = zefReader_getFilelist(&info, &files);
     std::printf("recording: %s\nfiles in the run: %d\n", path.c_str(), n_files);
     for (int i = 0; i < n_files; ++i) std::printf("  %s\n", files[i]);
     std::printf("frames in this file: %d\n", zefReader_getFrameCount(&info));
+    if (zefReader_getFrameCount(&info) == 0) suggest_repair(path, true);
     int same = 0;
     std::printf("start: %s\n", utc_text(static_cast<uint32_t>(zefReader_getStartTime(&info, &same)), 0).c_str());
     std::printf("end:   %s\n", utc_text(static_cast<uint32_t>(zefReader_getEndTime(&info, &same)), 0).c_str());
