@@ -180,6 +180,23 @@ void count_kind(ZefRepairReport* r, record_scan::Kind kind) {
     }
 }
 
+// The order the layout's insert operation keeps a growing index in: each new
+// entry goes after every entry not later than it, which is a stable sort by
+// the layout's compare; done at once it stays fast however the records'
+// times are ordered.
+void keep_in_time_order(const IndexOps* ops, std::vector<uint8_t>* entries) {
+    const size_t size = static_cast<size_t>(ops->entry_size());
+    const size_t n = entries->size() / size;
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = i;
+    const uint8_t* e = entries->data();
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return ops->compare(e + a * size, e + b * size) < 0; });
+    std::vector<uint8_t> sorted(entries->size());
+    for (size_t i = 0; i < n; ++i) std::memcpy(sorted.data() + i * size, e + order[i] * size, size);
+    entries->swap(sorted);
+}
+
 // Makes each record's entry with the layout's own operations, at the offset
 // the record gets in the copy, and keeps the records the layout describes;
 // headers' times and masks follow as the writer keeps them.
@@ -215,10 +232,10 @@ bool build_index(FileBytes& b, const std::vector<Found>& found, RepairPlan* plan
             plan->data.sequence_mask[facts.type] |= 1ULL << facts.channel;
         plan->entries.insert(plan->entries.end(), entry.begin(), entry.end());
         plan->placed.push_back(f);
-        if (plan->ops->insert) plan->ops->insert(plan->entries.data(), static_cast<int>(plan->placed.size()));
         count_kind(&plan->report, f.kind);
         next += f.length;
     }
+    if (plan->ops->insert) keep_in_time_order(plan->ops, &plan->entries);
     plan->data_bytes = next - sizeof(DataHeader);
     plan->data.n_entries = static_cast<int32_t>(plan->placed.size());
     plan->data.offset = 0;

@@ -2,6 +2,7 @@
 // the repair rebuilds the index in the file's own layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -82,6 +83,32 @@ INSTANTIATE_TEST_SUITE_P(
         IndexDamage{"file_cut_inside_the_entries",
                     [](Bytes& b) { b.resize(u32_at(b, INDEX_ENTRY_AT + 4) + 24 + 64 * 5 + 7); }, -1}),
     [](const testing::TestParamInfo<IndexDamage>& info) { return std::string(info.param.name); });
+
+void set_time(Bytes& record, uint32_t time, uint32_t ms) {
+    const bool audio = u32_at(record, 0) == ZEF_AUD_VERSION;
+    put_u32(record, audio ? 20 : 44, time);
+    put_u32(record, audio ? 24 : 48, ms);
+}
+
+// Records handed over out of time order, some with equal times: the writer
+// keeps its index in time order, equal times in arrival order; so does the
+// rebuilt one.
+TEST(DamagedIndex, RecordsWrittenOutOfTimeOrderGetTheWritersOrder) {
+    std::vector<Bytes> records = varied_records(14, 5);
+    std::reverse(records.begin() + 2, records.end());
+    set_time(records[5], 1600000000, 10);
+    set_time(records[9], 1600000000, 10);
+    set_time(records[1], 1600000000, 10);
+    const std::string dir = make_temp_subdir("index-out-of-order");
+    write_whole(dir + "/rec", records, 100);
+    const Bytes finished = read_bytes(dir + "/rec.zef");
+    Bytes damaged = finished;
+    put_u32(damaged, INDEX_ENTRY_AT + 4, 0);
+    put_u32(damaged, INDEX_ENTRY_AT + 8, 0);
+    write_bytes(dir + "/damaged.zef", damaged);
+    ASSERT_EQ(zefReader_repairPartition((dir + "/damaged.zef").c_str(), (dir + "/out.zef").c_str(), nullptr), 14);
+    EXPECT_EQ(read_bytes(dir + "/out.zef"), finished);
+}
 
 // Older layouts: the entries are made by that layout's own operations, and
 // only layouts 1 and 3 give layout records an entry.
