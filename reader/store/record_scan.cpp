@@ -38,7 +38,7 @@ struct Probe {
     bool header = false;  // a record header whose fields are in range
     bool fits = false;    // and the whole record lies before the end
     Kind kind = KIND_PICTURE;
-    uint64_t length = 0;
+    uint64_t length = 0;  // 0: not measured, its block's length lies beyond the end
 };
 
 // The block word of a picture at record offset `at`; false when it lies
@@ -75,6 +75,9 @@ Probe probe_picture(FileBytes& b, uint64_t pos, uint64_t end, uint32_t magic) {
         r.length = at;
         if (h.status & STATUS_BITMAP_LENGTH) {
             if (!block_word(b, pos, at, end, &word)) return r;
+            // The block's length counts its own length field: a shorter one
+            // would leave the field outside the record it measures.
+            if (word < 4) return {};
             r.length = at + word;
         }
     } else {
@@ -105,7 +108,7 @@ Probe probe(FileBytes& b, uint64_t pos, uint64_t end) {
         r = {true, false, KIND_LAYOUT, sizeof(LayoutHeader) + static_cast<uint64_t>(h.size)};
     }
     // The writer takes a record's length as an int.
-    r.fits = r.header && r.length <= static_cast<uint64_t>(INT32_MAX) && pos + r.length <= end;
+    r.fits = r.header && r.length > 0 && r.length <= static_cast<uint64_t>(INT32_MAX) && pos + r.length <= end;
     return r;
 }
 
@@ -212,10 +215,12 @@ Result Scanner::run() {
             if (follows_well(e) || next_sound(pos + 1) >= e) {
                 // The last record, running into the zero space across a page
                 // boundary: a write stopped short, the rest never came.
+                // Only where the zero space runs to the end of the file: a
+                // section after the records shows the file was finished.
                 const uint64_t page = (used_ + PAGE_BYTES - 1) / PAGE_BYTES * PAGE_BYTES;
                 if (damaged) unplaced(damage_from, pos);
                 damaged = false;
-                if (e > used_ && page < e) break;
+                if (e > used_ && page < e && end_ == b_.size()) break;
                 r_.records.push_back({pos, static_cast<uint32_t>(p.length), p.kind});
                 r_.data_end = e;
                 pos = e;

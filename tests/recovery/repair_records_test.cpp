@@ -223,5 +223,25 @@ INSTANTIATE_TEST_SUITE_P(
                 [](Bytes&, uint64_t, size_t) {}, true}),
     [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
+// In a finished file the index follows the records: a last record ending in
+// zeros across a page boundary is whole there.
+TEST(EndOfAFinishedFile, ZerosAtTheEndOfTheLastRecordAreKept) {
+    std::vector<Bytes> records = varied_records(BEFORE_LAST, 6);
+    const uint64_t pos = record_positions(records).back() + records.back().size();
+    records.push_back(silent_tail_audio(pos, page_after(pos + 500) + 8, 1700000100));
+    const std::string dir = make_temp_subdir("end-finished");
+    write_whole(dir + "/rec", records, 1000);
+    const Bytes finished = read_bytes(dir + "/rec.zef");
+    Bytes damaged = finished;
+    const uint64_t index_at = pos + records.back().size();
+    std::memset(damaged.data() + index_at, 0, 4);  // the index header's magic
+    write_bytes(dir + "/damaged.zef", damaged);
+    ZefRepairReport report;
+    ASSERT_EQ(zefReader_repairPartition((dir + "/damaged.zef").c_str(), (dir + "/out.zef").c_str(), &report),
+              BEFORE_LAST + 1);
+    EXPECT_EQ(report.cut_short, 0);
+    EXPECT_EQ(read_bytes(dir + "/out.zef"), finished);
+}
+
 }  // namespace
 }  // namespace zef_test
