@@ -37,9 +37,8 @@ int32_t bitmap_stream(const std::vector<uint8_t>& bitmap, int32_t picture_stream
 
 }  // namespace
 
-bool bitmap_block_fits(const uint8_t* buf, int64_t n, int64_t offset) {
-    if (offset < 0 || offset + 8 > n) return false;
-    return read_i32(buf + offset) <= n - offset;
+bool bitmap_block_fits(int64_t n, int64_t offset) {
+    return offset >= 0 && offset + 8 <= n;
 }
 
 void bitmaps_queue(FrameInfo* info, int64_t n, int64_t offset) {
@@ -52,10 +51,14 @@ void bitmaps_queue(FrameInfo* info, int64_t n, int64_t offset) {
         if (length != 8) log_size_mismatch(8, length);
         return;
     }
+    // Only the bytes read can be looked at: the declared length may
+    // overstate what the record holds, and then the bitmaps it claims are
+    // not all there.
+    const int64_t held = n - offset;
     // All declared size words stand before the first bitmap, also when the
     // block declares more bitmaps than are taken from it.
     int64_t sizes_end = 8 + 4 * static_cast<int64_t>(count);
-    if (sizes_end > length || offset + sizes_end > n) {
+    if (sizes_end > length || sizes_end > held) {
         log_size_mismatch(sizes_end, length);
         return;
     }
@@ -68,6 +71,10 @@ void bitmaps_queue(FrameInfo* info, int64_t n, int64_t offset) {
         int32_t size = read_i32(block + 8 + 4 * i);
         if (size < 0 || pos + size > length) {
             log_size_mismatch(sum, length);
+            return;
+        }
+        if (pos + size > held) {
+            log_size_mismatch(held, length);
             return;
         }
         start[i] = pos;
@@ -111,8 +118,9 @@ int bitmaps_deliver(FrameInfo* info) {
     int64_t needed = static_cast<int64_t>(sizeof(PicHeader)) + length;
     if (!info->buffer || needed > info->buffer_size) {
         const char* name = info->state->partition ? info->state->partition->name : "";
+        // As for a stored picture, the message names the frame's size.
         log_message(LOG_ERROR, "Failed read from %s read = %d, framebuffer = %d, wanted %d\n", name, 0,
-                    info->buffer_size, static_cast<int>(needed));
+                    info->buffer_size, length);
         return 0;
     }
     PicHeader pic{};

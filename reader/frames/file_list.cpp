@@ -129,17 +129,25 @@ void sort_candidates(std::vector<Candidate>* list) {
 
 // The names from the opened file to the end of its run. Files of unknown
 // times do not end a run; the gap is measured from the last file whose
-// times are known.
+// times are known, also when the opened file itself is one of unknown
+// times (then from the known file before it). With no known file before, the
+// next known file has nothing to be measured against and continues the run.
 std::vector<std::string> run_from(const std::vector<Candidate>& sorted, const std::string& path) {
     size_t start = 0;
     while (start < sorted.size() && sorted[start].path != path) ++start;
     if (start == sorted.size()) return {path};
+    int32_t last = 0;  // 0: no known end yet
+    for (size_t i = start + 1; i-- > 0;) {
+        if (sorted[i].last_time > 0) {
+            last = sorted[i].last_time;
+            break;
+        }
+    }
     size_t end = start;
-    int32_t last = sorted[start].last_time;
     for (size_t i = start + 1; i < sorted.size(); ++i) {
         int32_t first = sorted[i].first_time;
-        if (last > 0 && first > 0) {
-            if (static_cast<int64_t>(last) + RUN_GAP_SECONDS < first) break;
+        if (first > 0) {
+            if (last > 0 && static_cast<int64_t>(last) + RUN_GAP_SECONDS < first) break;
             end = i;
         }
         if (sorted[i].last_time > 0) last = sorted[i].last_time;

@@ -16,6 +16,13 @@ extern "C" int zefReader_loadFrame(FrameInfo* info, DisplaySettings* settings, i
     if (!st->pending.empty()) return loader_deliver_pending(call);
 
     PartitionContext* ctx = st->partition;
+    // A record kept for writing holds the writer's context: moving its
+    // position would move the writer's file pointer, and the next record
+    // would overwrite an earlier one.
+    if (ctx->mode == 0) {
+        log_message(LOG_ERROR, "%s is being written, not read\n", ctx->name);
+        return -1;
+    }
     if (ctx->section_slot[SECTION_INDEX] < 0 || loader_entry_count(info) <= 0) {
         log_message(LOG_ERROR, "%s has no index\n", ctx->name);
         return -1;

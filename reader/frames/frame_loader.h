@@ -49,13 +49,14 @@ int loader_deliver_pending(const LoadCall& call);
 
 // ---- bitmap frames (bitmaps.cpp) ---------------------------------------------
 
-// True when the bitmap block at `offset` of the n bytes at buf lies inside
-// them (its header and its declared length); otherwise the picture that
-// carries it cannot be completed.
-bool bitmap_block_fits(const uint8_t* buf, int64_t n, int64_t offset);
+// True when the first two words of the bitmap block at `offset` (its length
+// and count) lie inside the n bytes read; otherwise there is no block to
+// look at and the picture that announces it cannot be completed.
+bool bitmap_block_fits(int64_t n, int64_t offset);
 // Queues the bitmaps of the block at `offset` of the n bytes read into
 // info's buffer, for the picture just decoded there. A block whose bitmaps
-// are not what it declares is logged and queues nothing.
+// are not what it declares (also one that declares more than the record
+// holds) is logged and queues nothing; the picture stays delivered.
 void bitmaps_queue(FrameInfo* info, int64_t n, int64_t offset);
 // Delivers the first pending bitmap into the caller's buffer; its length.
 int bitmaps_deliver(FrameInfo* info);

@@ -45,12 +45,12 @@ int32_t word_at(const uint8_t* p, int64_t n, int64_t offset) {
     return v;
 }
 
-// A video or audio record that could not be read or completed. `wanted` is
-// the payload size for a record too big for the buffer, else the number of
-// bytes the completed frame needs.
-int failed_read(const FrameInfo* info, int n, int64_t wanted) {
+// A video or audio record that could not be read or completed. The message
+// names the payload size the record's header gives (0 when even the header
+// was not read), whichever bound the record broke.
+int failed_read(const FrameInfo* info, int n, int32_t header_size) {
     log_message(LOG_ERROR, "Failed read from %s read = %d, framebuffer = %d, wanted %d\n", file_name(info), n,
-                info->buffer_size, static_cast<int>(wanted));
+                info->buffer_size, header_size);
     return n < 0 ? n : -1;
 }
 
@@ -97,16 +97,14 @@ int decode_video(FrameInfo* info, int read) {
         return 0;
     }
     int64_t payload = PIC_HEADER_BYTES + pic->start_offset;
-    if (size < 0 || payload + size > n) return failed_read(info, read, payload + (size > 0 ? size : 0));
+    if (size < 0 || payload + size > n) return failed_read(info, read, size);
     bool has_bitmaps = (pic->status & PIC_STATUS_BITMAPS) != 0;
     int64_t bitmap_block = payload + ((static_cast<int64_t>(size) + 3) & ~int64_t{3});
-    if (has_bitmaps && !bitmap_block_fits(buf, n, bitmap_block))
-        return failed_read(info, read, bitmap_block + 8);
+    if (has_bitmaps && !bitmap_block_fits(n, bitmap_block)) return failed_read(info, read, size);
 
     bool jpeg = pic->vid_format == 0 || pic->vid_format == 1;
     bool bare_scan = jpeg && (pic->mode & 1u) != 0;
-    if (bare_scan && !rebuild_jpeg(info, n, payload, bitmap_block))
-        return failed_read(info, read, n + JPEG_HEADER_SIZE + 2);
+    if (bare_scan && !rebuild_jpeg(info, n, payload, bitmap_block)) return failed_read(info, read, size);
 
     info->stream_id = pic->cam;
     info->data = buf + payload;
@@ -137,7 +135,7 @@ int decode_audio(FrameInfo* info, int read) {
         return 0;
     }
     int64_t payload = AUD_HEADER_BYTES + aud->start_offset;
-    if (size < 0 || payload + size > n) return failed_read(info, read, payload + (size > 0 ? size : 0));
+    if (size < 0 || payload + size > n) return failed_read(info, read, size);
     info->data = buf + payload;
     info->record_size = static_cast<int32_t>(payload + size);
     info->stream_id = stream_id_of(aud->channel, 256);

@@ -44,8 +44,8 @@ void add_entry(const uint8_t* record, int length, uint8_t* e, uint32_t offset) {
         case RECORD_VIDEO: {
             PicHeader pic;
             std::memcpy(&pic, record, sizeof pic);
-            fill(e, offset, video_record_length(pic, record, length), pic.session_time, pic.milliseconds, pic.cam - 1,
-                 video_flags(pic));
+            fill(e, offset, video_record_length(pic, record, length), pic.session_time, pic.milliseconds,
+                 channel_of_number(pic.cam), video_flags(pic));
             const Text text = video_text(pic, record, length);
             uint16_t mask[16];
             actmask_fixed(text, mask);
@@ -58,7 +58,7 @@ void add_entry(const uint8_t* record, int length, uint8_t* e, uint32_t offset) {
             AudHeader aud;
             std::memcpy(&aud, record, sizeof aud);
             fill(e, offset, sizeof(AudHeader) + aud.start_offset + static_cast<uint32_t>(aud.size), aud.session_time,
-                 aud.milliseconds, aud.channel - 1, FLAG_AUDIO);
+                 aud.milliseconds, channel_of_number(aud.channel), FLAG_AUDIO);
             std::memset(e + 22, 0, 32);
             return;
         }

@@ -38,15 +38,16 @@ bool add_entry(const uint8_t* record, int length, uint8_t* e, uint32_t offset, c
             const Text text = video_text(pic, record, length);
             actmask_scanned(text, mask);
             if (frame_no) *frame_no = framenum_scanned(text);
-            fill(e, offset, video_record_length(pic, record, length), pic.session_time, pic.milliseconds, pic.cam - 1,
-                 legacy_video_flags(pic, true), static_cast<uint16_t>(pic.utc_offset), mask);
+            fill(e, offset, video_record_length(pic, record, length), pic.session_time, pic.milliseconds,
+                 channel_of_number(pic.cam), legacy_video_flags(pic, true), static_cast<uint16_t>(pic.utc_offset),
+                 mask);
             return true;
         }
         case RECORD_AUDIO: {
             AudHeader aud;
             std::memcpy(&aud, record, sizeof aud);
             fill(e, offset, sizeof(AudHeader) + aud.start_offset + static_cast<uint32_t>(aud.size), aud.session_time,
-                 aud.milliseconds, aud.channel - 1, FLAG_AUDIO, 0, mask);
+                 aud.milliseconds, channel_of_number(aud.channel), FLAG_AUDIO, 0, mask);
             return true;
         }
         case RECORD_LAYOUT:

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "store/record_length.h"
+
 namespace index_common {
 
 RecordKind record_kind(const uint8_t* record, int length, uint32_t* version) {
@@ -18,22 +20,11 @@ RecordKind record_kind(const uint8_t* record, int length, uint32_t* version) {
 }
 
 uint32_t video_record_length(const PicHeader& pic, const uint8_t* record, int length) {
-    const uint32_t head = sizeof(PicHeader) + pic.start_offset;
-    const uint32_t size = static_cast<uint32_t>(pic.size);
-    if (pic.status & 0x10) {
-        uint64_t p = static_cast<uint64_t>(head) + ((size + 64) & ~31u);
-        if (p + 4 > static_cast<uint64_t>(length)) return static_cast<uint32_t>(length);
-        return static_cast<uint32_t>(p + 4 + get_u32(record + p));
-    }
-    if (pic.status & 0x800) {
-        uint64_t p = static_cast<uint64_t>(head) + ((size + 3) & ~3u);
-        // Without status bit 16 there is no block to measure: the record
-        // ends with the payload's padding.
-        if (!(pic.status & 0x10000)) return static_cast<uint32_t>(p);
-        if (p + 4 > static_cast<uint64_t>(length)) return static_cast<uint32_t>(length);
-        return static_cast<uint32_t>(p + get_u32(record + p));
-    }
-    return head + size;
+    const int64_t end = video_record_extent(pic, record, length);
+    // An entry never describes more than the record it was made for: a block
+    // whose stored length overstates the record ends with the record.
+    if (end < 0 || end > length) return static_cast<uint32_t>(length);
+    return static_cast<uint32_t>(end);
 }
 
 Text video_text(const PicHeader& pic, const uint8_t* record, int length) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "store/record_length.h"
 #include "zefreader.h"
 
 namespace index_common {
@@ -31,10 +32,10 @@ enum RecordKind { RECORD_VIDEO, RECORD_AUDIO, RECORD_LAYOUT, RECORD_OTHER };
 // is ever read from outside the record.
 RecordKind record_kind(const uint8_t* record, int length, uint32_t* version);
 
-// The stored length of a video record: with a trailer block (status 0x10) or
-// a bitmap block (status 0x800) it reaches past the payload. A block length
-// that would lie outside the record's `length` bytes is not read; the
-// record's own length is used instead.
+// The stored length of a video record of `length` bytes, by the rules of
+// store/record_length.h, never more than `length`: a block length that would
+// lie outside the record is not read, and then, like a length that
+// overstates the record, the record's own length is used.
 uint32_t video_record_length(const PicHeader& pic, const uint8_t* record, int length);
 
 // The text block of a video record (after the 168-byte header), cut at the

@@ -28,15 +28,15 @@ void add_entry(const uint8_t* record, int length, uint8_t* e, uint32_t offset) {
         case RECORD_VIDEO: {
             PicHeader pic;
             std::memcpy(&pic, record, sizeof pic);
-            fill(e, offset, video_record_length(pic, record, length), pic.session_time, pic.milliseconds, pic.cam - 1,
-                 pic.mode - 1, legacy_video_flags(pic, false));
+            fill(e, offset, video_record_length(pic, record, length), pic.session_time, pic.milliseconds,
+                 channel_of_number(pic.cam), pic.mode - 1, legacy_video_flags(pic, false));
             break;
         }
         case RECORD_AUDIO: {
             AudHeader aud;
             std::memcpy(&aud, record, sizeof aud);
             fill(e, offset, sizeof(AudHeader) + aud.start_offset + static_cast<uint32_t>(aud.size), aud.session_time,
-                 aud.milliseconds, aud.channel - 1, 0, FLAG_AUDIO);
+                 aud.milliseconds, channel_of_number(aud.channel), 0, FLAG_AUDIO);
             break;
         }
         case RECORD_LAYOUT: {
@@ -44,7 +44,7 @@ void add_entry(const uint8_t* record, int length, uint8_t* e, uint32_t offset) {
             std::memcpy(&lay, record, sizeof lay);
             const uint32_t size = sizeof(LayoutHeader) + static_cast<uint32_t>(lay.size);
             log_message(LOG_DEBUG, "IDXDEC: adding layout, size = %d\n", static_cast<int>(size));
-            fill(e, offset, size, lay.session_time, lay.milliseconds, lay.cam - 1, 0, FLAG_LAYOUT);
+            fill(e, offset, size, lay.session_time, lay.milliseconds, channel_of_number(lay.cam), 0, FLAG_LAYOUT);
             break;
         }
         case RECORD_OTHER:

@@ -143,6 +143,53 @@ INSTANTIATE_TEST_SUITE_P(
                  "cam_999.zef"}),
     [](const ::testing::TestParamInfo<ListCase>& i) { return "case" + std::to_string(i.index); });
 
+// A run of rec_001..rec_003 (ends and starts 10 s apart, so rec_003 also
+// starts within 119 s of rec_001's end) in which one file has an empty
+// index: opened, it lists the rest of the run after it, measured from the
+// last file before it with known times; a run never ends at it.
+struct UnusableCase {
+    int files;     // files in the run
+    int unusable;  // which one has an empty index (0-based)
+    int opened;
+    std::vector<int> expected;
+};
+
+void PrintTo(const UnusableCase& c, std::ostream* os) {
+    *os << c.files << " files, #" << c.unusable << " unusable, #" << c.opened << " opened";
+}
+
+class UnusableFileInARun : public SessionTest, public ::testing::WithParamInterface<UnusableCase> {};
+
+TEST_P(UnusableFileInARun, ListsTheRestOfTheRun) {
+    const UnusableCase& c = GetParam();
+    const Sibling usable[] = {{"rec_001.zef", 0, 100}, {"rec_002.zef", 110, 150}, {"rec_003.zef", 160, 250}};
+    std::string folder = fresh_folder("unusable");
+    for (int i = 0; i < c.files; ++i) {
+        Sibling s = usable[i];
+        if (i == c.unusable) s.kind = Kind::Empty;
+        make_sibling(folder, s);
+    }
+    ASSERT_TRUE(open(folder + "/" + usable[c.opened].name));
+    std::vector<std::string> expected;
+    for (int i : c.expected) expected.push_back(folder + "/" + usable[i].name);
+    EXPECT_EQ(file_list(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, UnusableFileInARun,
+                         ::testing::Values(UnusableCase{3, 0, 0, {0, 1, 2}}, UnusableCase{3, 0, 1, {1, 2}},
+                                           UnusableCase{3, 0, 2, {2}}, UnusableCase{3, 1, 0, {0, 1, 2}},
+                                           UnusableCase{3, 1, 1, {1, 2}}, UnusableCase{3, 1, 2, {2}},
+                                           // An unusable file after the last usable one ends no run and
+                                           // joins none.
+                                           UnusableCase{3, 2, 0, {0, 1}}, UnusableCase{3, 2, 1, {1}},
+                                           UnusableCase{3, 2, 2, {2}}, UnusableCase{2, 0, 0, {0, 1}},
+                                           UnusableCase{2, 0, 1, {1}}),
+                         [](const ::testing::TestParamInfo<UnusableCase>& i) {
+                             const UnusableCase& c = i.param;
+                             return std::to_string(c.files) + "_files_unusable_" + std::to_string(c.unusable) +
+                                    "_opened_" + std::to_string(c.opened);
+                         });
+
 TEST_F(SessionTest, OnlyVisibleRegularFilesAreSiblings) {
     std::string folder = fresh_folder("hidden");
     ASSERT_TRUE(write_partition(folder + "/cam_001.zef", {T, T + 10}));

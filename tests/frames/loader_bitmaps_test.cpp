@@ -121,12 +121,29 @@ Bytes not_a_pbm() {
     return make_bitmap_block({make_pbm("mask-ok", 8, 2), fake});
 }
 
+Bytes bitmap_beyond_the_record() {
+    Bytes block = make_bitmap_block({make_pbm("mask-zone", 8, 2)}, -1, 1000);
+    block[8] = static_cast<uint8_t>(block[8] + 1000 % 256);
+    block[9] = static_cast<uint8_t>(block[9] + 1000 / 256);
+    return block;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Blocks, BadBitmapBlockTest,
-    ::testing::Values(BadBlockCase{"length_too_short", make_bitmap_block({make_pbm("mask-zone", 8, 2)}, -1, -4),
-                                   "PIC: size mismatch 31 vs 27\n"},
-                      BadBlockCase{"no_magic", not_a_pbm(), "PIC: pbm 1 has no magic number 0x51, 0x34\n"},
-                      BadBlockCase{"no_bitmaps_length_12", make_bitmap_block({}, -1, 4), "PIC: size mismatch 8 vs 12\n"}),
+    ::testing::Values(
+        BadBlockCase{"length_too_short", make_bitmap_block({make_pbm("mask-zone", 8, 2)}, -1, -4),
+                     "PIC: size mismatch 31 vs 27\n"},
+        BadBlockCase{"no_magic", not_a_pbm(), "PIC: pbm 1 has no magic number 0x51, 0x34\n"},
+        BadBlockCase{"no_bitmaps_length_12", make_bitmap_block({}, -1, 4), "PIC: size mismatch 8 vs 12\n"},
+        // The block's header and size words lie inside the record, its
+        // declared length reaches far beyond it.
+        BadBlockCase{"length_beyond_the_record", make_bitmap_block({make_pbm("mask-zone", 8, 2)}, -1, 1000),
+                     "PIC: size mismatch 31 vs 1031\n"},
+        // Nine size words declared, one stored, and a length beyond the record.
+        BadBlockCase{"size_words_beyond_the_record", make_bitmap_block({make_pbm("mask-zone", 8, 2)}, 9, 1000),
+                     "PIC: size mismatch 44 vs 1031\n"},
+        // Sizes and length agree, but the bitmap runs past the record.
+        BadBlockCase{"bitmap_beyond_the_record", bitmap_beyond_the_record(), "PIC: size mismatch 31 vs 1031\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

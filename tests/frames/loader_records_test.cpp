@@ -190,11 +190,22 @@ Bytes bare_scan_without_room() {
     recipe.payload = Bytes(200, 0x11);
     return zef_test::make_video_record(recipe);  // 368 bytes; + 625 > 800
 }
+// The picture announces a bitmap block, but the record ends with the
+// payload's padding (or inside the block's first two words): there is no
+// block to look at. (A block whose declared length alone overstates the record is
+// only a bad block: see the bitmap tests.)
 Bytes bitmap_block_beyond_record() {
     zef_test::VideoSpec recipe;
     recipe.vid_format = 3;
     recipe.payload = Bytes(10, 7);
-    recipe.bitmap_block = zef_test::make_bitmap_block({zef_test::make_pbm("mask-zone", 8, 2)}, -1, 1000);
+    recipe.status = zef_test::PIC_STATUS_BITMAP_BLOCK;
+    return zef_test::make_video_record(recipe);
+}
+Bytes bitmap_header_cut() {
+    zef_test::VideoSpec recipe;
+    recipe.vid_format = 3;
+    recipe.payload = Bytes(10, 7);
+    recipe.bitmap_block = {31, 0, 0, 0, 1, 0};  // the count word cut after two bytes
     return zef_test::make_video_record(recipe);
 }
 Bytes layout_beyond_record() {
@@ -221,6 +232,15 @@ TEST_P(BoundsTest, FailedReadCostsThatFrame) {
     LogCapture log;
     EXPECT_LE(load(), 0);
     EXPECT_EQ(log.count_containing("Failed read from " + dir + "/b.zef read = "), 1);
+    // A picture's or audio block's message names the size its header gives.
+    const bool video = c.flags == 0 || (c.flags & 0x20) != 0;
+    if (video) {
+        int32_t size = 0;
+        std::memcpy(&size, c.record.data() + offsetof(PicHeader, size), 4);
+        EXPECT_EQ(log.count_containing(", framebuffer = " + std::to_string(c.buffer_size) + ", wanted " +
+                                       std::to_string(size) + "\n"),
+                  1);
+    }
     for (size_t i = static_cast<size_t>(c.buffer_size); i < guarded.size(); ++i)
         ASSERT_EQ(guarded[i], 0xA5) << "written past the buffer at " << i;
     ASSERT_EQ(load(), static_cast<int>(payload_of(good).size()));
@@ -233,8 +253,9 @@ INSTANTIATE_TEST_SUITE_P(Records, BoundsTest,
                                            BoundsCase{"size_beyond_record", 4096, size_beyond_record(), 0},
                                            BoundsCase{"text_block_beyond_record", 4096, text_block_beyond_record(), 0},
                                            BoundsCase{"no_room_for_jpeg_header", 800, bare_scan_without_room(), 0},
-                                           BoundsCase{"bitmap_block_beyond_record", 4096,
-                                                      bitmap_block_beyond_record(), 0x20},
+                                           BoundsCase{"bitmap_block_beyond_record", 4096, bitmap_block_beyond_record(),
+                                                      0x20},
+                                           BoundsCase{"bitmap_header_cut", 4096, bitmap_header_cut(), 0x20},
                                            BoundsCase{"layout_beyond_record", 4096, layout_beyond_record(), 0x80},
                                            BoundsCase{"text_beyond_record", 4096, text_beyond_record(), 0x1}),
                          [](const auto& p) { return std::string(p.param.name); });

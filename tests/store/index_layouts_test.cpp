@@ -258,9 +258,19 @@ TEST(IndexLayouts, RecordLengthWithTrailerOrBitmapBlock) {
     const uint32_t block = 20;
     std::memcpy(&r[184], &block, 4);
     EXPECT_EQ(add(5, r).size, 204u);
-    // Bit 11 without bit 16: no block to measure, the record ends padded.
+    // Bit 16 alone: the loader reads the block, so it belongs to the record.
+    std::memcpy(&r[40], "\x00\x00\x01\x00", 4);
+    EXPECT_EQ(add(5, r).size, 204u);
+    // A block length beyond the record: the entry ends with the record.
+    r.resize(200);
+    EXPECT_EQ(add(5, r).size, 200u);
+    // Bit 11 without bit 16: no block to measure, the record ends padded,
+    // but never after the bytes it was given.
     v.status = 0x800;
+    v.pad_payload = true;
     EXPECT_EQ(add(5, video_record(v)).size, 184u);
+    v.pad_payload = false;
+    EXPECT_EQ(add(5, video_record(v)).size, 182u);
 }
 
 // ---- text header fields -----------------------------------------------------
