@@ -345,13 +345,21 @@ ZEF_EXPORT int zefReader_initWritePartition(FrameInfo *info, const char *base, i
 /* Appends the record in info->buffer, of the kind info->frame_flags gives.
  * Returns the bytes written, 0 for a frame neither audio nor video, -1 on
  * failure. A picture is written with the bitmap block or trailer its status
- * announces. With buffer_size set, a record that does not lie inside it is
- * refused (-1). */
+ * announces (a bitmap block whenever status bit 16 asks the reader for one).
+ * With buffer_size set, a record that does not lie inside it is refused
+ * (-1), and no header is read from a buffer shorter than it.
+ * A record whose write returned its length is in the file: it is written
+ * at once with one write, so it is there even if the process dies right
+ * after. -1 also when the full file before it could not be finished (a full
+ * disk, a file size limit): that file then lists only the records it holds,
+ * this record is not written, and the next one goes into the new file. */
 ZEF_EXPORT int zefReader_writePartition(FrameInfo *info);
 /* Finishes the open file (index, header, exact size) and frees the writer.
  * The record keeps its state for another recording; zefReader_closeZefFile
- * releases it. */
-ZEF_EXPORT void zefReader_closeWritePartition(FrameInfo *info);
+ * releases it. Returns 1 when the file was finished, 0 when info holds no
+ * writer, -1 when the file could not be finished whole: it then lists only
+ * the records it holds (the index entries that reached it, or none). */
+ZEF_EXPORT int zefReader_closeWritePartition(FrameInfo* info);
 
 /* ======================================================================
  * Recovering a file whose writer did not finish it

@@ -98,11 +98,11 @@ int zefReader_writePartition(FrameInfo* info) {
     return partition_write_data(ctx, record, static_cast<int>(facts.length), facts.time, facts.channel, facts.type);
 }
 
-void zefReader_closeWritePartition(FrameInfo* info) {
+int zefReader_closeWritePartition(FrameInfo* info) {
     PartitionContext* ctx = write_context(info);
-    if (!ctx) return;
+    if (!ctx) return 0;
     info->state->partition = nullptr;
-    partition_close_write(ctx);
+    return partition_close_write(ctx) == 0 ? 1 : -1;
 }
 
 }  // extern "C"

@@ -1,5 +1,9 @@
 // The store's file layer over POSIX descriptors. Files are opened without
 // locks, so several readers (and a reader beside the writer) share them.
+//
+// Compiled twice: plain for the shared library, and with ZEF_FILE_FAULTS for
+// the static archive of the tests, where every call first asks the fault
+// seam (store/file_faults.h) whether it is to fail.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +13,13 @@
 #include <new>
 
 #include "store/file_io.h"
+
+#ifdef ZEF_FILE_FAULTS
+#include "store/file_faults.h"
+#define ZF_FAULT_DUE(op) zf_fault_due(op)
+#else
+#define ZF_FAULT_DUE(op) false
+#endif
 
 struct ZefFile {
     int fd;
@@ -23,6 +34,7 @@ ZefFile* zf_open(const char* name, const char* mode) {
         flags = O_WRONLY | O_CREAT;  // never truncated: the writer reuses pre-sized files
     else
         return nullptr;
+    if (ZF_FAULT_DUE(ZfOp::open)) return nullptr;
     int fd;
     do {
         fd = ::open(name, flags | O_CLOEXEC, 0666);
@@ -35,6 +47,7 @@ ZefFile* zf_open(const char* name, const char* mode) {
 
 uint32_t zf_read(void* buffer, uint32_t count, ZefFile* f) {
     if (!f || !buffer) return 0;
+    if (ZF_FAULT_DUE(ZfOp::read)) return 0;
     uint8_t* p = static_cast<uint8_t*>(buffer);
     uint32_t done = 0;
     while (done < count) {
@@ -48,6 +61,14 @@ uint32_t zf_read(void* buffer, uint32_t count, ZefFile* f) {
 
 uint32_t zf_write(const void* buffer, uint32_t count, ZefFile* f) {
     if (!f || (!buffer && count)) return 0;
+#ifdef ZEF_FILE_FAULTS
+    {
+        const off_t at = ::lseek(f->fd, 0, SEEK_CUR);
+        const uint32_t allowed = zf_fault_write_allowance(at < 0 ? 0 : static_cast<uint64_t>(at), count);
+        if (allowed == 0 && count > 0) return 0;
+        count = allowed;
+    }
+#endif
     ssize_t n;
     do {
         n = ::write(f->fd, buffer, count);
@@ -64,6 +85,7 @@ int zf_seek(ZefFile* f, uint32_t position, int whence) {
         case 2: how = SEEK_END; break;
         default: return 1;
     }
+    if (ZF_FAULT_DUE(ZfOp::seek)) return 1;
     return ::lseek(f->fd, static_cast<off_t>(position), how) < 0 ? 1 : 0;
 }
 
@@ -75,6 +97,7 @@ uint32_t zf_tell(ZefFile* f) {
 
 int zf_set_size(ZefFile* f, uint32_t size) {
     if (!f) return 1;
+    if (ZF_FAULT_DUE(ZfOp::resize)) return 1;
     if (::lseek(f->fd, static_cast<off_t>(size), SEEK_SET) < 0) return 1;
     int rc;
     do {
@@ -91,8 +114,24 @@ uint64_t zf_file_size64(ZefFile* f) {
 
 uint32_t zf_file_size(ZefFile* f) { return static_cast<uint32_t>(zf_file_size64(f)); }
 
+int zf_reserve(ZefFile* f, uint32_t size) {
+    if (!f) return 1;
+    if (ZF_FAULT_DUE(ZfOp::resize)) return 1;
+    if (size == 0) return 0;
+    int rc;
+    do {
+        rc = ::posix_fallocate(f->fd, 0, static_cast<off_t>(size));
+    } while (rc == EINTR);
+    // A file system that cannot reserve blocks gives no promise either way;
+    // the writer then learns of a full disk from the writes themselves.
+    if (rc == EOPNOTSUPP || rc == EINVAL) return 0;
+    if (rc != 0) errno = rc;
+    return rc == 0 ? 0 : 1;
+}
+
 uint32_t zf_create_filled(const char* name, uint32_t size) {
     if (!name) return 0;
+    if (ZF_FAULT_DUE(ZfOp::create)) return 0;
     ::unlink(name);  // a reader holding the old file keeps its own copy
     int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return 0;

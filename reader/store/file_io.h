@@ -23,6 +23,12 @@ uint32_t zf_tell(ZefFile* f);
 int zf_set_size(ZefFile* f, uint32_t size);
 // Size in bytes, low 32 bits.
 uint32_t zf_file_size(ZefFile* f);
+// Makes sure the file's first `size` bytes have their blocks on disk, so
+// that writing them cannot fail for want of space (a file reused from before
+// may be sparse). Contents and size are unchanged where they exist. 0 on
+// success, also where the file system cannot reserve; 1 when the space
+// cannot be had.
+int zf_reserve(ZefFile* f, uint32_t size);
 // Creates the file anew (replacing one of that name) holding size zero
 // bytes; returns size (0 on failure).
 uint32_t zf_create_filled(const char* name, uint32_t size);

@@ -82,12 +82,24 @@ int partition_get_size_mb();
 
 PartitionContext* partition_write_initialise(const char* base_name, int section_flags,
                                              int max_index_entries, int index_type);
-// Appends one record: its length, or -1.
+// Appends one record: its length, or -1. A record that returned its length
+// is in the file (written with one write, not kept back in memory). -1 also
+// when the full file before it could not be finished; the record is then not
+// written and the next one goes into the new file.
 int partition_write_data(PartitionContext* ctx, const uint8_t* record, int length, uint32_t time,
                          int channel, int type);
+// Finishes the open file and starts file number file_no + step: 0; -1 when
+// the new file could not be started; -2 when it was, but the file before
+// could not be finished.
 int partition_step_write_file(PartitionContext* ctx, int step);
-void partition_close_write_file(PartitionContext* ctx);
+// Finishes the open file (index, header, size) and closes it: 0, or -1 when
+// a part could not be written. A file that could not be finished describes
+// only the records it holds: the index entries that reached it, or none.
+int partition_close_write_file(PartitionContext* ctx);
 int partition_write_header(PartitionContext* ctx);
+// Writes the index after the last record: 0, or -1 when not all of it could
+// be written (then the index header counts only the entries written).
 int partition_input_write_index(PartitionContext* ctx);
-// Finishes the open file and frees the context.
-void partition_close_write(PartitionContext* ctx);
+// Finishes the open file and frees the context: 0, or -1 when the file could
+// not be finished.
+int partition_close_write(PartitionContext* ctx);

@@ -18,6 +18,10 @@ namespace {
 int g_partition_size_mb = PARTITION_SIZE_DEFAULT_MB;
 
 constexpr int32_t INDEX_HEADER_BYTES = sizeof(IndexHeader);
+// Writer state bit beside bit 0 (first record pending) and bit 1 (file
+// open): a failed record could not be undone, so the file position no longer
+// matches the data section's size and the file takes no more records.
+constexpr int32_t FLAG_POSITION_LOST = 0x4;
 
 bool has_section(const PartitionContext* ctx, int type) { return ctx->section_slot[type] >= 0; }
 SectionEntry& entry_of(PartitionContext* ctx, int type) { return ctx->sections[ctx->section_slot[type]]; }
@@ -51,19 +55,36 @@ int64_t used_size(PartitionContext* ctx) {
     return size + other_sections_size(ctx);
 }
 
-// A reused file is not cleared: gaps are written, not skipped.
-void write_zeros(ZefFile* f, int64_t count) {
+// A reused file is not cleared: gaps are written, not skipped. False when
+// they could not be written.
+bool write_zeros(ZefFile* f, int64_t count) {
     static const uint8_t zeros[4096] = {};
     while (count > 0) {
         const uint32_t n = count > static_cast<int64_t>(sizeof zeros) ? sizeof zeros : static_cast<uint32_t>(count);
-        if (zf_write(zeros, n, f) != n) return;
+        if (zf_write(zeros, n, f) != n) return false;
         count -= n;
     }
+    return true;
+}
+
+// Writes all `count` bytes, taking up a short write where it stopped; the
+// bytes that reached the file.
+uint32_t write_fully(ZefFile* f, const uint8_t* p, uint32_t count) {
+    uint32_t done = 0;
+    while (done < count) {
+        const uint32_t n = zf_write(p + done, count - done, f);
+        if (n == 0) break;
+        done += n;
+    }
+    return done;
 }
 
 // The text, database and xml sections follow the index, each a header, its
-// zero gap, the pending payload (text only) and the reserved space.
-void write_other_sections(PartitionContext* ctx) {
+// zero gap, the pending payload (text only) and the reserved space. A section
+// that could not be written whole is described as empty. False when one
+// could not.
+bool write_other_sections(PartitionContext* ctx) {
+    bool ok = true;
     for (int t = SECTION_TEXT; t <= static_cast<int>(SECTION_XML); ++t) {
         if (!has_section(ctx, t)) continue;
         TextHeader* h = other_header(ctx, t);
@@ -72,22 +93,44 @@ void write_other_sections(PartitionContext* ctx) {
         SectionEntry& e = entry_of(ctx, t);
         e.offset = static_cast<int32_t>(zf_tell(ctx->file));
         e.size = static_cast<int32_t>(sizeof(TextHeader)) + h->gap + h->length + ctx->extra_reserve[t];
-        zf_write(h, sizeof *h, ctx->file);
-        write_zeros(ctx->file, h->gap);
-        if (text) zf_write(ctx->text_buffer, static_cast<uint32_t>(h->length), ctx->file);
-        write_zeros(ctx->file, ctx->extra_reserve[t]);
+        bool whole = zf_write(h, sizeof *h, ctx->file) == sizeof *h && write_zeros(ctx->file, h->gap);
+        if (whole && text)
+            whole = zf_write(ctx->text_buffer, static_cast<uint32_t>(h->length), ctx->file) ==
+                    static_cast<uint32_t>(h->length);
+        if (whole) whole = write_zeros(ctx->file, ctx->extra_reserve[t]);
+        if (!whole) {
+            e.offset = 0;
+            e.size = 0;
+            ok = false;
+        }
     }
+    return ok;
 }
 
 // Index, other sections, header and size: what makes a file complete. The
-// results are reported when `report` is set.
-void finish_file(PartitionContext* ctx, bool report) {
+// results of the index and header writes are logged when `report` is set.
+// False when any part could not be written: the file then describes only
+// what it holds (see partition_input_write_index), but not all of it.
+bool finish_file(PartitionContext* ctx, bool report) {
+    bool ok = true;
     int rc = partition_input_write_index(ctx);
-    if (rc != 0 && report) log_message(LOG_DEBUG, "PARTITION: partition_input_write_index() returned error %d\n", rc);
-    write_other_sections(ctx);
+    if (rc != 0) {
+        ok = false;
+        if (report) log_message(LOG_DEBUG, "PARTITION: partition_input_write_index() returned error %d\n", rc);
+    }
+    if (!write_other_sections(ctx)) ok = false;
     rc = partition_write_header(ctx);
-    if (rc < 0 && report) log_message(LOG_DEBUG, "PARTITION: partition_write_header() returned error %d\n", rc);
-    zf_set_size(ctx->file, static_cast<uint32_t>(used_size(ctx)));
+    if (rc < 0) {
+        ok = false;
+        if (report) log_message(LOG_DEBUG, "PARTITION: partition_write_header() returned error %d\n", rc);
+    }
+    const uint32_t used = static_cast<uint32_t>(used_size(ctx));
+    if (zf_set_size(ctx->file, used) != 0) {
+        log_message(LOG_DEBUG, "PARTITION: cannot cut file %d to its used size %d\n", ctx->file_no,
+                    static_cast<int>(used));
+        ok = false;
+    }
+    return ok;
 }
 
 int clamp_partition_size_mb() {
@@ -96,15 +139,27 @@ int clamp_partition_size_mb() {
     return g_partition_size_mb;
 }
 
+enum class Presized { no, created, reused };
+
 // A file of the partition size is kept as it is (it is cut when finished);
 // a missing or shorter one is made anew.
-bool extend_file(const char* name) {
+Presized extend_file(const char* name) {
     const uint32_t size = static_cast<uint32_t>(clamp_partition_size_mb()) * 1048576u;
     struct stat st;
-    if (::stat(name, &st) == 0 && static_cast<uint64_t>(st.st_size) >= size) return true;
+    if (::stat(name, &st) == 0 && static_cast<uint64_t>(st.st_size) >= size) return Presized::reused;
     log_message(LOG_DEBUG, "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!PARTITION: partition_extend_file, to extend (%s) %d\n", name,
                 static_cast<int>(size));
-    return zf_create_filled(name, size) == size;
+    return zf_create_filled(name, size) == size ? Presized::created : Presized::no;
+}
+
+// The space of a reused file is made sure of before records count on it: a
+// file from before may be sparse, and writing into its holes on a full disk
+// would fail only at the index, after every record was reported written.
+bool reserve_reused(ZefFile* f, const char* name) {
+    const uint32_t size = zf_file_size(f);
+    if (zf_reserve(f, size) == 0) return true;
+    log_message(LOG_DEBUG, "PARTITION: partition_extend_file, cannot reserve (%s) %d\n", name, static_cast<int>(size));
+    return false;
 }
 
 void free_write_context(PartitionContext* ctx) {
@@ -193,15 +248,20 @@ int partition_step_write_file(PartitionContext* ctx, int step) {
     const int next = ctx->file_no + step;
     log_message(LOG_DEBUG, "PARTITION: partition_step_write_file %d => %d\n", ctx->file_no, next);
     const std::string name = partition_file_name(ctx->name, next);
+    const int finished = ctx->file ? partition_close_write_file(ctx) : 0;
     ctx->file_no = next;
-    if (ctx->file) partition_close_write_file(ctx);
     ctx->flags = 0;
     ctx->file_size = 0;
     // A file that could not be pre-sized is not used: records would run past
     // the space the writer counts on.
-    ZefFile* f = extend_file(name.c_str()) ? zf_open(name.c_str(), "w") : nullptr;
+    const Presized presized = extend_file(name.c_str());
+    ZefFile* f = presized != Presized::no ? zf_open(name.c_str(), "w") : nullptr;
     if (!f) {
         log_message(LOG_DEBUG, "PARTITION: partition_step_write_file, failed fopen (%s)\n", name.c_str());
+        return -1;
+    }
+    if (presized == Presized::reused && !reserve_reused(f, name.c_str())) {
+        zf_close(f);
         return -1;
     }
     ctx->file = f;
@@ -228,7 +288,7 @@ int partition_step_write_file(PartitionContext* ctx, int step) {
         return -1;
     }
     ctx->file_size = static_cast<int32_t>(zf_file_size(ctx->file));
-    return 0;
+    return finished < 0 ? -2 : 0;
 }
 
 int partition_write_data(PartitionContext* ctx, const uint8_t* record, int length, uint32_t time, int channel,
@@ -242,15 +302,25 @@ int partition_write_data(PartitionContext* ctx, const uint8_t* record, int lengt
     }
     if (!record || length < 0) return -1;
     const int64_t need = static_cast<int64_t>(length) + ctx->index.entry_size;
+    const bool position_lost = (ctx->flags & FLAG_POSITION_LOST) != 0;
     auto fits = [&] {
         return ctx->index.n_entries < ctx->max_index_entries && ctx->file_size - used_size(ctx) >= need;
     };
-    if (!fits()) {
+    if (position_lost || !fits()) {
         // Stepping on from a file that is open and still empty cannot help:
         // the next one has the same size.
-        const bool empty = ctx->file && ctx->index.n_entries == 0;
-        if (!empty && partition_step_write_file(ctx, 1) != 0) {
+        const bool empty = ctx->file && ctx->index.n_entries == 0 && !position_lost;
+        const int step = empty ? 0 : partition_step_write_file(ctx, 1);
+        if (step == -1) {
             log_message(LOG_DEBUG, "PARTITION: partition_step_write_file failed\n");
+            return -1;
+        }
+        // The new file is open, but the full one could not be finished: this
+        // write reports it, and its record is not written. The next record
+        // goes into the new file.
+        if (step < 0) {
+            log_message(LOG_DEBUG, "PARTITION: partition_write_data, file %d could not be finished\n",
+                        ctx->file_no - 1);
             return -1;
         }
         if (!fits()) {
@@ -267,7 +337,10 @@ int partition_write_data(PartitionContext* ctx, const uint8_t* record, int lengt
     if (written != static_cast<uint32_t>(length)) {
         log_message(LOG_DEBUG, "PARTITION: partition_write_data, fwrite returns %d of %d\n", static_cast<int>(written),
                     length);
-        zf_seek(ctx->file, static_cast<uint32_t>(ctx->data_start_offset) + record_offset, 0);
+        // Without the way back, a next record would not stand where its
+        // entry says: this file takes no more records.
+        if (zf_seek(ctx->file, static_cast<uint32_t>(ctx->data_start_offset) + record_offset, 0) != 0)
+            ctx->flags |= FLAG_POSITION_LOST;
         return -1;
     }
     if (ctx->flags & 1) {
@@ -295,12 +368,13 @@ int partition_write_data(PartitionContext* ctx, const uint8_t* record, int lengt
     return length;
 }
 
-void partition_close_write_file(PartitionContext* ctx) {
-    if (!ctx) return;
-    if (ctx->file && (ctx->flags & 2)) finish_file(ctx, true);
+int partition_close_write_file(PartitionContext* ctx) {
+    if (!ctx) return 0;
+    const bool finished = !(ctx->file && (ctx->flags & 2)) || finish_file(ctx, true);
     zf_close(ctx->file);
     ctx->file = nullptr;
     ctx->flags = 0;
+    return finished ? 0 : -1;
 }
 
 int partition_write_header(PartitionContext* ctx) {
@@ -337,16 +411,51 @@ int partition_input_write_index(PartitionContext* ctx) {
     if (!ctx || !has_section(ctx, SECTION_INDEX)) return -1;
     ctx->index.offset = 0;
     SectionEntry& e = entry_of(ctx, SECTION_INDEX);
-    const uint32_t bytes = static_cast<uint32_t>(ctx->index.n_entries) * static_cast<uint32_t>(ctx->index.entry_size);
-    e.offset = static_cast<int32_t>(zf_tell(ctx->file));
+    const int32_t n = ctx->index.n_entries;
+    const uint32_t entry_size = static_cast<uint32_t>(ctx->index.entry_size);
+    const uint32_t bytes = static_cast<uint32_t>(n) * entry_size;
+    // Directly after the last record: where the data section ends, also when
+    // a failed record left the file position elsewhere.
+    uint32_t at = zf_tell(ctx->file);
+    bool placed = true;
+    if (has_section(ctx, SECTION_DATA)) {
+        const SectionEntry& data = entry_of(ctx, SECTION_DATA);
+        const uint32_t data_end = static_cast<uint32_t>(data.offset) + static_cast<uint32_t>(data.size);
+        if (at != data_end) placed = zf_seek(ctx->file, data_end, 0) == 0;
+        at = data_end;
+    }
+    e.offset = static_cast<int32_t>(at);
     e.size = INDEX_HEADER_BYTES + static_cast<int32_t>(bytes);
-    if (zf_write(&ctx->index, sizeof ctx->index, ctx->file) != sizeof ctx->index) return -1;
-    if (zf_write(ctx->index_data, bytes, ctx->file) != bytes) return -1;
-    return 0;
+    // Whatever cannot be written (a full disk, a file size limit) must not
+    // be described: the header is rewritten for the entries that reached the
+    // file, and without even an index header the file has no index.
+    auto drop_index = [&] {
+        e.offset = 0;
+        e.size = 0;
+        ctx->index.n_entries = 0;
+        zf_seek(ctx->file, at, 0);
+        return -1;
+    };
+    if (!placed || zf_write(&ctx->index, sizeof ctx->index, ctx->file) != sizeof ctx->index) {
+        log_message(LOG_DEBUG, "PARTITION: partition_input_write_index, no index header written for %d entries\n", n);
+        return drop_index();
+    }
+    const uint32_t written = write_fully(ctx->file, ctx->index_data, bytes);
+    if (written == bytes) return 0;
+    const int32_t kept = static_cast<int32_t>(written / entry_size);
+    log_message(LOG_DEBUG, "PARTITION: partition_input_write_index, %d of %d entries written\n", kept, n);
+    ctx->index.n_entries = kept;
+    e.size = INDEX_HEADER_BYTES + static_cast<int32_t>(static_cast<uint32_t>(kept) * entry_size);
+    if (zf_seek(ctx->file, at, 0) != 0 || zf_write(&ctx->index, sizeof ctx->index, ctx->file) != sizeof ctx->index)
+        return drop_index();
+    // What follows the index goes directly after the entries kept.
+    zf_seek(ctx->file, at + static_cast<uint32_t>(e.size), 0);
+    return -1;
 }
 
-void partition_close_write(PartitionContext* ctx) {
-    if (!ctx) return;
-    if (ctx->file && (ctx->flags & 2)) finish_file(ctx, false);
+int partition_close_write(PartitionContext* ctx) {
+    if (!ctx) return 0;
+    const bool finished = !(ctx->file && (ctx->flags & 2)) || finish_file(ctx, false);
     free_write_context(ctx);
+    return finished ? 0 : -1;
 }
