@@ -11,11 +11,14 @@ const Subcommand SUBCOMMANDS[] = {
      run_info},
     {"frames", "FILE [--limit N]",
      "One line per frame, across the run of files: position, kind, stream,\n"
-     "flags, time (UTC), bytes and text. --limit N stops after N frames.\n",
+     "flags, time (UTC), bytes and text. --limit N stops after N frames.\n"
+     "A record that cannot be loaded is passed over; their number is\n"
+     "reported at the end, and the exit status is then 1.\n",
      run_frames},
     {"extract", "FILE OUTDIR [--camera N] [--limit N]",
      "Writes every JPEG picture of the recording to OUTDIR as\n"
-     "camCC_NNNNNN.jpg; --camera N keeps one camera, --limit N stops after N.\n",
+     "camCC_NNNNNN.jpg; --camera N keeps one camera, --limit N stops after N.\n"
+     "Records that cannot be loaded are passed over and counted, as for frames.\n",
      run_extract},
     {"repair", "FILE [--output NEW]\nFILE --in-place",
      "Gets back the records of a file whose writer was killed before it wrote\n"

@@ -33,15 +33,58 @@ class Recording {
 
     bool open() const { return open_; }
     FrameInfo& info() { return info_; }
-    // The next frame: its payload length, 0 for a skipped record, < 0 at the end.
-    int next(int* file_changed = nullptr) { return zefReader_loadFrame(&info_, &settings_, file_changed); }
+    // The next frame: its payload length, 0 for a skipped record, -1 at the
+    // end of the recording. A record that fails to load is counted and
+    // passed over: the loader leaves its position on that record, so the
+    // next load moves on, and a failed load that did not move at all is the
+    // end of the run of files.
+    int next() {
+        for (;;) {
+            const int r = zefReader_loadFrame(&info_, &settings_, nullptr);
+            const Place here = place();
+            const bool moved = !has_place_ || here != place_;
+            place_ = here;
+            has_place_ = true;
+            if (r >= 0) return r;
+            if (!moved || zefReader_getFrameCount(&info_) <= 0) return -1;
+            ++failed_;
+        }
+    }
+    // Records that failed to load so far.
+    long failed() const { return failed_; }
 
   private:
+    // Where the loader stands: the open file and the entry in it.
+    struct Place {
+        std::string file;
+        int position = 0;
+        bool operator!=(const Place& o) const { return position != o.position || file != o.file; }
+    };
+    Place place() {
+        char name[1024];
+        Place p;
+        if (zefReader_getFilename(&info_, name, sizeof name) >= 0) p.file = name;
+        p.position = info_.position;
+        return p;
+    }
+
     std::vector<uint8_t> buffer_;
     FrameInfo info_{};
     DisplaySettings settings_{};
     bool open_ = false;
+    Place place_;
+    bool has_place_ = false;
+    long failed_ = 0;
 };
+
+// Tells how many records could not be loaded; the exit code of a command
+// that read the recording to its end.
+int report_failures(const Recording& rec, const std::string& path) {
+    if (rec.failed() == 0) return 0;
+    std::fprintf(stderr, "zeftool: %ld record%s of %s could not be loaded\n", rec.failed(),
+                 rec.failed() == 1 ? "" : "s", path.c_str());
+    return 1;
+}
 
 std::string utc_text(uint32_t seconds, int ms) {
     time_t t = static_cast<time_t>(seconds);
@@ -119,7 +162,7 @@ int command_frames(const std::string& path, long limit) {
                     info.text ? info.text : "");
         ++shown;
     }
-    return 0;
+    return report_failures(rec, path);
 }
 
 int command_extract(const std::string& path, const std::string& out_dir, int camera, long limit) {
@@ -144,7 +187,7 @@ int command_extract(const std::string& path, const std::string& out_dir, int cam
         ++written;
     }
     std::printf("%ld pictures written to %s\n", written, out_dir.c_str());
-    return 0;
+    return report_failures(rec, path);
 }
 
 int command_version() {
