@@ -71,9 +71,10 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${zef_runtime_package} (>= ${PROJECT_VERSION})")
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION
   "command line for ZEF CCTV recordings
-zeftool lists the files, cameras and frames of a ZEF recording made by a
-networked CCTV recorder and extracts its pictures; zeftool --help lists
-all of its commands.")
+zeftool lists the files, cameras, frames and streams of a ZEF recording
+made by a networked CCTV recorder, extracts its pictures, converts it into
+ASF, AVI, JPG, MP4 or ZEF files, gets back the records of damaged or
+unfinished files, and makes synthetic recordings for tests.")
 
 set(CPACK_DEBIAN_CGI_PACKAGE_NAME zefreader-cgi)
 set(CPACK_DEBIAN_CGI_PACKAGE_SECTION web)
