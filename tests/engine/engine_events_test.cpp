@@ -190,7 +190,9 @@ TEST_P(EngineFailures, ReportsAndLeavesNoFile) {
     ASSERT_EQ(errors.size(), 1u) << engine.log.errors();
     EXPECT_EQ(errors[0].text, c.error);
     EXPECT_FALSE(engine.log.has(EVT_REMUX_DONE));
-    if (!out.empty()) EXPECT_FALSE(std::filesystem::exists(out)) << "no file may look like a finished conversion";
+    if (!out.empty()) {
+        EXPECT_FALSE(std::filesystem::exists(out)) << "no file may look like a finished conversion";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

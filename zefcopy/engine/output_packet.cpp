@@ -11,6 +11,35 @@ extern "C" {
 #include "remux_thread.h"
 #include "stream_event.h"
 
+namespace {
+
+// A packet of its own holding the input's payload and nothing else (no side
+// data, times or flags). A counted payload is shared, not copied: it stays
+// valid for as long as the output packet holds it, whatever becomes of the
+// input packet, and copying every picture again costs a tenth of a stream
+// copy's time.
+AVPacket* NewPayload(const AVPacket* input) {
+    AVPacket* packet = av_packet_alloc();
+    if (!packet) return nullptr;
+    if (input->buf && input->size > 0) {
+        packet->buf = av_buffer_ref(input->buf);
+        if (!packet->buf) av_packet_free(&packet);
+        else {
+            packet->data = input->data;
+            packet->size = input->size;
+        }
+        return packet;
+    }
+    if (av_new_packet(packet, input->size) < 0) {
+        av_packet_free(&packet);
+        return nullptr;
+    }
+    if (input->size > 0) memcpy(packet->data, input->data, input->size);
+    return packet;
+}
+
+}  // namespace
+
 void RemuxThread::BuildOutputPacket(AVPacket* input, std::vector<AVPacket*>& output, int outIndex, int64_t lastDts) {
     CheckSideData(input);
     AVStream* in = m_input->streams[input->stream_index];
@@ -37,13 +66,11 @@ void RemuxThread::BuildOutputPacket(AVPacket* input, std::vector<AVPacket*>& out
         }
         return;
     }
-    AVPacket* packet = av_packet_alloc();
-    if (!packet || av_new_packet(packet, input->size) < 0) {
-        av_packet_free(&packet);
+    AVPacket* packet = NewPayload(input);
+    if (!packet) {
         PostText(m_owner, CtrlEvent::EVT_LOG_ERROR, "Out of memory for a packet\n");
         return;
     }
-    if (input->size > 0) memcpy(packet->data, input->data, input->size);
     PacketTimes times = CopiedPacketTimes({input->pts, input->dts, input->duration}, in->time_base, out->time_base,
                                           m_fpsOverride, lastDts);
     packet->pts = times.pts;

@@ -108,8 +108,7 @@ void RemuxThread::Remux(const wxString& inputPath, const wxString& outputPath) {
     m_converting = true;
     int errors = 0;
     int counter = 0;
-    int fileIndex = 0;
-    wxString lastFile;
+    InputFileProgress files;
     std::vector<int64_t> lastDts(m_output->nb_streams, -1);
     std::vector<bool> keySeen;
     std::vector<int64_t> startOffsets;
@@ -175,14 +174,7 @@ void RemuxThread::Remux(const wxString& inputPath, const wxString& outputPath) {
             RepairTimestamps(packet, m_startFromZero ? startOffsets[i] : sharedStart, repair);
         }
         BuildOutputPacket(packet, built, o, lastDts[o]);
-        wxString file = wxString::FromUTF8(m_input->url ? m_input->url : "");
-        if (file != lastFile) {
-            ReportDuration();
-            counter = 0;
-            PostInt(m_owner, EVT_FILE_INDEX, fileIndex);
-            lastFile = file;
-            ++fileIndex;
-        }
+        NoteFileChange(files, counter);
         write(built);
         av_packet_unref(packet);
     }
@@ -204,7 +196,7 @@ void RemuxThread::Remux(const wxString& inputPath, const wxString& outputPath) {
     }
     if (av_write_trailer(m_output) < 0) ++errors;
     if (m_output->pb && !(muxer->flags & AVFMT_NOFILE)) avio_closep(&m_output->pb);
-    PostInt(m_owner, EVT_FILE_INDEX, fileIndex);
+    PostInt(m_owner, EVT_FILE_INDEX, files.fileIndex);
     ReportProgress(-1, AV_NOPTS_VALUE, nullptr, false);
     m_running = false;
     m_converting = false;

@@ -102,8 +102,7 @@ int RemuxThread::ScanStreams() {
     m_running = true;
     m_converting = false;
     int counter = 0;
-    int fileIndex = 0;
-    wxString lastFile;
+    InputFileProgress files;
     AVPacket* packet = av_packet_alloc();
     while (m_running) {
         if (m_queue->Size() > 0) {
@@ -120,25 +119,29 @@ int RemuxThread::ScanStreams() {
             ReportAvError("Stream Scan", code);
         } else {
             ReportProgress(packet->stream_index, packet->pts, &counter, true);
-            wxString file = wxString::FromUTF8(m_input->url ? m_input->url : "");
-            if (file != lastFile) {
-                ReportDuration();
-                counter = 0;
-                PostInt(m_owner, EVT_FILE_INDEX, fileIndex);
-                lastFile = file;
-                ++fileIndex;
-            }
+            NoteFileChange(files, counter);
         }
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
-    PostInt(m_owner, EVT_FILE_INDEX, fileIndex);
+    PostInt(m_owner, EVT_FILE_INDEX, files.fileIndex);
     ReportProgress(-1, AV_NOPTS_VALUE, nullptr, false);
     if (m_deferredStart) {
         m_deferredStart = false;
         m_queue->Push(Command(CMD_START_REMUX));
     }
     return static_cast<int>(m_input->nb_streams);
+}
+
+void RemuxThread::NoteFileChange(InputFileProgress& files, int& counter) {
+    // Compared as FFmpeg holds the name: this runs for every packet.
+    const char* url = m_input->url ? m_input->url : "";
+    if (files.lastFile == url) return;
+    ReportDuration();
+    counter = 0;
+    PostInt(m_owner, EVT_FILE_INDEX, files.fileIndex);
+    files.lastFile = url;
+    ++files.fileIndex;
 }
 
 void RemuxThread::ReportStreams(unsigned int count) {

@@ -23,6 +23,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "command_queue.h"
@@ -42,6 +43,12 @@ struct TimestampRepairState {
     std::vector<int64_t> adjustment;  // what backward steps put on every later pts and dts
     std::vector<int64_t> gapShift;    // what the gaps so far took out of the stream's times
     std::vector<bool> seen;           // whether the stream's first packet has passed
+};
+
+// Where a scan or a conversion is in the input's run of files.
+struct InputFileProgress {
+    std::string lastFile;  // the input context's url at the last change ("" before the first packet)
+    int fileIndex = 0;     // changes seen so far
 };
 
 class RemuxThread : public wxThread {
@@ -130,6 +137,10 @@ class RemuxThread : public wxThread {
     AVFormatContext* GetOutput() const { return m_output; }
 
   protected:
+    // After a packet: when the input has moved to another file, reports the
+    // duration again, restarts the packet counter and posts EVT_FILE_INDEX.
+    void NoteFileChange(InputFileProgress& files, int& counter);
+
     wxEvtHandler* m_owner;
     CommandQueue* m_queue;
     wxString m_inputPath;
