@@ -204,6 +204,10 @@ INSTANTIATE_TEST_SUITE_P(
                         engine_test::TempPath("out.nothing") + "\""},
         FailureCase{"output_folder_missing", "avi", "missing/out.avi", "avi",
                     "Error during Remuxing Open file: No such file or directory"},
+        // Pictures are files of their own, opened one by one: the folder is
+        // looked for before the first.
+        FailureCase{"picture_folder_missing", "avi", "missing/pic.jpg", "jpg",
+                    "Error during Remuxing Open file: No such file or directory"},
         // MP4 takes no IMA ADPCM re-encoded as PCM: the header is refused.
         FailureCase{"header_refused", "avi", "pcm.mp4", "mp4", "Error during Remuxing header: Invalid argument"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });

@@ -83,4 +83,19 @@ INSTANTIATE_TEST_SUITE_P(
                       BaseCase{"coarse_stream_base_kept", 0, {1, 10}, 1, {1, 10}, {0, 0}, {1, 10}}),
     [](const ::testing::TestParamInfo<BaseCase>& info) { return std::string(info.param.name); });
 
+// AVI writes an empty frame per tick without a picture: no time base finer
+// than 1/100 s; coarser ones are the stream's own.
+TEST(AviTimeBase, NoFinerThanAHundredth) {
+    struct Case {
+        AVRational offered, chosen;
+    } cases[] = {{{1, 1000}, {1, 100}}, {{1, 90000}, {1, 100}}, {{1, 100}, {1, 100}},
+                 {{1, 25}, {1, 25}},    {{1000, 12500}, {1000, 12500}}, {{2, 150}, {2, 150}},  {{3, 1000}, {1, 100}},
+                 {{0, 0}, {0, 0}}};
+    for (const Case& c : cases) {
+        AVRational got = AviVideoTimeBase(c.offered);
+        EXPECT_EQ(got.num, c.chosen.num) << c.offered.num << "/" << c.offered.den;
+        EXPECT_EQ(got.den, c.chosen.den) << c.offered.num << "/" << c.offered.den;
+    }
+}
+
 }  // namespace

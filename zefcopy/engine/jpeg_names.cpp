@@ -22,3 +22,8 @@ wxString NumberedPictureName(const wxString& path) {
     ext.Replace("%", "%%");
     return dir + base + "_%06d" + ext;
 }
+
+wxString PictureFolder(const wxString& path) {
+    wxString folder = wxFileName(path).GetPath();
+    return folder.empty() ? wxString(".") : folder;
+}

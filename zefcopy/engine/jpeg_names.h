@@ -13,3 +13,5 @@ bool IsPictureMuxer(const AVOutputFormat* muxer);
 // The numbered name for `path` (see above); a '%' of the path itself is
 // kept literally.
 wxString NumberedPictureName(const wxString& path);
+// The folder the numbered files go to ("." for a bare name).
+wxString PictureFolder(const wxString& path);

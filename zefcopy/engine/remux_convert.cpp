@@ -63,6 +63,12 @@ void RemuxThread::Remux(const wxString& inputPath, const wxString& outputPath) {
             return;
         }
         createdFile = true;
+    } else if (IsPictureMuxer(muxer) && !wxDirExists(PictureFolder(outputPath))) {
+        // The picture muxer opens a file per picture: without this check a
+        // missing folder would fail every picture and still end as done.
+        ReportAvError("Remuxing Open file", AVERROR(ENOENT));
+        FreeOutput();
+        return;
     }
     // A failed set-up removes the file it made: no half-written file may
     // look like a finished conversion.

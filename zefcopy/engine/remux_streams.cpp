@@ -1,5 +1,7 @@
 // The output context and its streams: what each copied or re-encoded
 // stream takes from its input stream.
+#include <cstring>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -100,6 +102,8 @@ void RemuxThread::SetupOutputStream(AVStream* in, AVStream* out, bool first, AVF
         // (MP4) takes another at the header, and the packets are rescaled to
         // whatever it took.
         out->time_base = bases.stream.num ? bases.stream : bases.codec;
+        if (!bases.stream.num && m_output && std::strcmp(m_output->oformat->name, "avi") == 0)
+            out->time_base = AviVideoTimeBase(out->time_base);
         if (m_fpsOverride > 0) out->avg_frame_rate = out->r_frame_rate = av_inv_q(bases.stream);
         else {
             out->avg_frame_rate = in->avg_frame_rate;

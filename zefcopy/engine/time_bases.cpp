@@ -22,3 +22,9 @@ OutputTimeBases ChooseVideoTimeBases(double fps, AVRational codecTimeBase, int t
     if (c > s && s < 0.001) return {{0, 0}, {codecTimeBase.num * ticksPerFrame, codecTimeBase.den}};
     return {{0, 0}, streamTimeBase};
 }
+
+AVRational AviVideoTimeBase(AVRational offered) {
+    constexpr AVRational kFinest{1, 100};
+    if (offered.num <= 0 || offered.den <= 0 || av_cmp_q(offered, kFinest) >= 0) return offered;
+    return kFinest;
+}
