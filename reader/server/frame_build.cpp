@@ -18,7 +18,6 @@ constexpr uint8_t TXMODE_MINIMAL = 3;
 constexpr uint8_t CODE_MINIMAL_PREFIX = 6;
 constexpr size_t BINARY_PREFIX = 6;
 constexpr size_t MINIMAL_PREFIX = 12;
-constexpr size_t JPEG_PART_HEADER_AREA = 512;
 constexpr size_t PIC = sizeof(PicHeader);
 constexpr uint8_t SEQUENCE_START[4] = {0x00, 0x00, 0x01, 0xB0};
 
@@ -73,113 +72,120 @@ void header_to_big_endian(uint8_t* h) {
     swap32_at(h + offsetof(PicHeader, alm_bitmask));
 }
 
-FrameBuildResult built(size_t n) { return {FrameBuild::built, static_cast<int>(n)}; }
-FrameBuildResult too_large(const PicHeader& pic, size_t need, size_t room) {
+void too_large(FrameWire& wire, const PicHeader& pic, size_t need, size_t room) {
     log_message(LOG_WARNING, "SERVER: frame of camera %d not sent, %zu bytes do not fit in %zu\n", pic.cam, need,
                 room);
-    return {FrameBuild::too_large, 0};
+    wire.status = FrameBuild::too_large;
+    wire.head_length = 0;
+    wire.body_length = 0;
 }
 
-FrameBuildResult build_jpeg(const FrameInfo* info, const DisplaySettings* s, const PicHeader& pic, uint8_t* out) {
+void build_jpeg(const FrameInfo* info, const DisplaySettings* s, const PicHeader& pic, FrameWire& wire) {
     const size_t buffer_size = static_cast<size_t>(info->buffer_size);
     const uint8_t* picture = info->data;
     if (pic.size < 0 || !picture || picture < info->buffer ||
         static_cast<size_t>(picture - info->buffer) > buffer_size ||
         static_cast<size_t>(pic.size) > buffer_size - static_cast<size_t>(picture - info->buffer)) {
-        return too_large(pic, static_cast<size_t>(pic.size < 0 ? 0 : pic.size), buffer_size);
+        return too_large(wire, pic, static_cast<size_t>(pic.size < 0 ? 0 : pic.size), buffer_size);
     }
-    char head[JPEG_PART_HEADER_AREA] = {};
+    char* head = reinterpret_cast<char*>(wire.head);
+    const size_t room = sizeof wire.head;
     int n = 0;
     if (s->multipart) {
-        n += std::snprintf(head + n, sizeof head - n,
-                           "\n--" ZEF_PUSH_BOUNDARY "\nHTTP/1.0 200 Document follows\r\nServer: %s\r\n",
+        n += std::snprintf(head + n, room - n, "\n--" ZEF_PUSH_BOUNDARY "\nHTTP/1.0 200 Document follows\r\nServer: %s\r\n",
                            PUSH_SERVER_NAME);
     }
-    n += std::snprintf(head + n, sizeof head - n, "Content-type: %s\r\n", PUSH_JPEG_TYPE);
-    if (pic.size > 0) n += std::snprintf(head + n, sizeof head - n, "Content-length: %d\r\n", pic.size);
-    n += std::snprintf(head + n, sizeof head - n, "\r\n");
-    const size_t total = static_cast<size_t>(n) + static_cast<size_t>(pic.size);
-    if (total > ZEF_SEND_AREA_SIZE) return too_large(pic, total, ZEF_SEND_AREA_SIZE);
-    std::memcpy(out, head, static_cast<size_t>(n));
-    if (pic.size > 0) std::memcpy(out + n, picture, static_cast<size_t>(pic.size));
-    return built(total);
+    n += std::snprintf(head + n, room - n, "Content-type: %s\r\n", PUSH_JPEG_TYPE);
+    if (pic.size > 0) n += std::snprintf(head + n, room - n, "Content-length: %d\r\n", pic.size);
+    n += std::snprintf(head + n, room - n, "\r\n");
+    wire.head_length = static_cast<size_t>(n);
+    wire.body = picture;
+    wire.body_length = static_cast<size_t>(pic.size);
 }
 
-FrameBuildResult build_mp4(FrameInfo* info, const DisplaySettings* s, int first, PicHeader pic, uint8_t* out) {
+void build_mp4(FrameInfo* info, const DisplaySettings* s, int first, PicHeader pic, FrameWire& wire) {
     const int code = transmit_code(pic.vid_format);
     if (code < 0) {
         log_message(LOG_ERROR, "Bad vid_format for MP4 (%d)\n", pic.vid_format);
-        return {FrameBuild::unframeable, -1};
+        wire.status = FrameBuild::unframeable;
+        return;
     }
     const size_t buffer_size = static_cast<size_t>(info->buffer_size);
     const size_t payload_at = PIC + pic.start_offset;
     if (pic.size < 0 || pic.start_offset > buffer_size || payload_at + static_cast<size_t>(pic.size) > buffer_size)
-        return too_large(pic, payload_at + static_cast<size_t>(pic.size < 0 ? 0 : pic.size), buffer_size);
+        return too_large(wire, pic, payload_at + static_cast<size_t>(pic.size < 0 ? 0 : pic.size), buffer_size);
     const size_t record = payload_at + static_cast<size_t>(pic.size);
-    const uint8_t* payload = info->buffer + payload_at;
 
     // A stream must open with a sequence header; key pictures that lack one
     // get it inserted behind the text block, which needs room in the buffer.
     const bool insert = first && (pic.vid_format == 3 || pic.vid_format == 5) &&
-                        (pic.size < 4 || std::memcmp(payload, SEQUENCE_START, 4) != 0);
+                        (pic.size < 4 || std::memcmp(info->buffer + payload_at, SEQUENCE_START, 4) != 0);
     const size_t grow = insert ? ZEF_START_OF_SEQUENCE_ROOM : 0;
-    if (record + grow > buffer_size) return too_large(pic, record + grow, buffer_size);
-    const size_t wire = s->txmode == TXMODE_MINIMAL ? MINIMAL_PREFIX + pic.size + grow : BINARY_PREFIX + record + grow;
-    if (s->txmode != TXMODE_NONE && wire > ZEF_SEND_AREA_SIZE) return too_large(pic, wire, ZEF_SEND_AREA_SIZE);
+    if (record + grow > buffer_size) return too_large(wire, pic, record + grow, buffer_size);
+    if (s->txmode == TXMODE_NONE) return;
 
     if (insert && zefReader_add_start_of_sequence(reinterpret_cast<PicHeader*>(info->buffer)) > 0)
         std::memcpy(&pic, info->buffer, PIC);
     const uint8_t cam_byte = static_cast<uint8_t>(pic.cam - 1);
     const size_t size = static_cast<size_t>(pic.size);
+    uint8_t* out = wire.head;
 
-    if (s->txmode == TXMODE_NONE) return built(0);
     if (s->txmode == TXMODE_MINIMAL) {
         out[0] = CODE_MINIMAL_PREFIX;
         out[1] = cam_byte;
         put_be32(out + 2, static_cast<uint32_t>(size + 6));
         put_be32(out + 6, pic.session_time);
         put_be16(out + 10, static_cast<uint16_t>(pic.milliseconds));
-        std::memcpy(out + MINIMAL_PREFIX, payload, size);
-        return built(MINIMAL_PREFIX + size);
+        wire.head_length = MINIMAL_PREFIX;
+        wire.body = info->buffer + PIC + pic.start_offset;
+        wire.body_length = size;
+        return;
     }
     const size_t length = PIC + pic.start_offset + size;
     out[0] = static_cast<uint8_t>(code);
     out[1] = cam_byte;
     put_be32(out + 2, static_cast<uint32_t>(length));
     // The record goes out as stored, its header in network byte order; the
-    // swap is made on the copy, so the frame in the buffer stays as loaded.
-    std::memcpy(out + BINARY_PREFIX, info->buffer, length);
+    // swap is made on a copy, so the frame in the buffer stays as loaded.
+    std::memcpy(out + BINARY_PREFIX, info->buffer, PIC);
     header_to_big_endian(out + BINARY_PREFIX);
-    return built(BINARY_PREFIX + length);
+    wire.head_length = BINARY_PREFIX + PIC;
+    wire.body = info->buffer + PIC;
+    wire.body_length = length - PIC;
 }
 
 }  // namespace
 
-FrameBuildResult frame_build(FrameInfo* info, DisplaySettings* settings, int first, uint8_t* out) {
-    if (!info || !settings || !out || !info->buffer || info->buffer_size < static_cast<int32_t>(PIC))
-        return built(0);
+void frame_build(FrameInfo* info, DisplaySettings* settings, int first, FrameWire& wire) {
+    wire = FrameWire();
+    if (!info || !settings || !info->buffer || info->buffer_size < static_cast<int32_t>(PIC)) return;
     PicHeader pic;
     std::memcpy(&pic, info->buffer, PIC);
-    if (pic.version != ZEF_PIC_VERSION) return built(0);
+    if (pic.version != ZEF_PIC_VERSION) return;
     switch (settings->format) {
         case FORMAT_JFIF:
         case FORMAT_JPEG:
-            return build_jpeg(info, settings, pic, out);
+            return build_jpeg(info, settings, pic, wire);
         case FORMAT_MP4:
-            return build_mp4(info, settings, first, pic, out);
+            return build_mp4(info, settings, first, pic, wire);
         default:
-            return built(0);  // kx and asf have no wire form here
+            return;  // kx and asf have no wire form here
     }
 }
 
 extern "C" int zefReader_createFrame(FrameInfo* info, DisplaySettings* settings, int first, uint8_t* out) {
-    FrameBuildResult r = frame_build(info, settings, first, out);
-    switch (r.status) {
-        case FrameBuild::built:
-            return r.length;
-        case FrameBuild::unframeable:
-        case FrameBuild::too_large:
-            break;
+    if (!out) return 0;
+    FrameWire wire;
+    frame_build(info, settings, first, wire);
+    if (wire.status != FrameBuild::built) return -1;
+    // The caller's area holds ZEF_SEND_AREA_SIZE bytes.
+    if (wire.length() > ZEF_SEND_AREA_SIZE) {
+        PicHeader pic;
+        std::memcpy(&pic, info->buffer, PIC);
+        too_large(wire, pic, wire.length(), ZEF_SEND_AREA_SIZE);
+        return -1;
     }
-    return -1;
+    std::memcpy(out, wire.head, wire.head_length);
+    if (wire.body_length > 0) std::memcpy(out + wire.head_length, wire.body, wire.body_length);
+    return static_cast<int>(wire.length());
 }

@@ -7,8 +7,8 @@
 
 #include "zefreader.h"
 
-// The frame buffers of the stream loop and the room they keep free behind a
-// loaded record for an inserted start of sequence.
+// The smallest frame buffer of the stream loop and of a variable request;
+// recordings with larger records get larger buffers (server/frame_buffers.h).
 constexpr int SERVER_FRAME_BUFFER_SIZE = 0x20000;
 
 // The boundary token and the fixed lines of the server push.
@@ -28,15 +28,27 @@ enum class FrameBuild {
     too_large,    // the frame does not fit its buffer or the work area (logged)
 };
 
-struct FrameBuildResult {
-    FrameBuild status;
-    int length;
+// Room for the part header of a JPEG picture or the prefix and network-order
+// PicHeader of an MPEG-4 record.
+constexpr size_t FRAME_WIRE_HEAD_CAPACITY = 512;
+
+// The wire form of one frame: a short head built here, then a body that
+// stays where it is in the frame buffer. Nothing is copied, so a picture of
+// any size the buffer holds can go out.
+struct FrameWire {
+    FrameBuild status = FrameBuild::built;
+    uint8_t head[FRAME_WIRE_HEAD_CAPACITY];
+    size_t head_length = 0;
+    const uint8_t* body = nullptr;  // inside info->buffer
+    size_t body_length = 0;
+
+    size_t length() const { return head_length + body_length; }
 };
 
-// Builds the wire form of the frame in info into out (ZEF_SEND_AREA_SIZE
-// bytes). The frame's record must lie inside info->buffer/buffer_size; a
-// start of sequence is inserted only when buffer_size leaves room for it.
-FrameBuildResult frame_build(FrameInfo* info, DisplaySettings* settings, int first, uint8_t* out);
+// Builds the wire form of the frame in info (length 0: nothing to send). The
+// frame's record must lie inside info->buffer/buffer_size; a start of
+// sequence is inserted only when buffer_size leaves room for it.
+void frame_build(FrameInfo* info, DisplaySettings* settings, int first, FrameWire& wire);
 
 // The text (and, for mp4, the record) that opens a stream of the settings'
 // format, built from the first frame in info. Returns its length (0: none).

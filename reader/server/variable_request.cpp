@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "server/frame_buffers.h"
 #include "server/framing.h"
 #include "server/request_args.h"
 #include "server/request_server.h"
@@ -24,10 +25,10 @@ bool starts_with(const std::string& s, const char* prefix) { return s.compare(0,
 std::string value_on_fresh_recording(const std::string& name, const CgiRequest* req) {
     FrameInfo info;
     request_open_recording(req, -1, info);
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[SERVER_FRAME_BUFFER_SIZE]);
-    if (buffer) {
-        info.buffer = buffer.get();
-        info.buffer_size = SERVER_FRAME_BUFFER_SIZE;
+    FrameBuffer buffer;
+    if (buffer.reserve(frame_buffer_capacity_for_file(info))) {
+        info.buffer = buffer.data();
+        info.buffer_size = static_cast<int32_t>(buffer.capacity());
     }
     std::string value = variable_value(name, &info);
     zefReader_closeZefFile(&info);

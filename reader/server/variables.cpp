@@ -1,6 +1,7 @@
 #include "server/variables.h"
 
 #include "server/framing.h"
+#include "server/recording_cameras.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,27 +18,21 @@ std::string decimal(long long v) {
     return text;
 }
 
-constexpr int CAMERA_FRAMES_EXAMINED = 100;
-constexpr int MAX_TITLES = 100;
+constexpr size_t MAX_TITLES = 100;
 constexpr int UTC_OFFSET_LOADS = 100;
 
-// The cameras' titles, each quoted, separated by commas.
+// The titles of the recording's cameras, each quoted, separated by commas:
+// every camera of every file, so that a camera that starts late is listed
+// as surely as one that a display request shows.
 std::string camera_titles(FrameInfo* info) {
-    ZefCameraNode* first = nullptr;
-    zefReader_getCamerasInfo(info, CAMERA_FRAMES_EXAMINED, &first);
     std::string text;
-    int n = 0;
-    for (ZefCameraNode* node = first; node;) {
-        if (n++ < MAX_TITLES) {
-            if (!text.empty()) text += ',';
-            node->title[sizeof node->title - 1] = 0;
-            text += '"';
-            text += node->title;
-            text += '"';
-        }
-        ZefCameraNode* next = node->next;
-        std::free(node);
-        node = next;
+    size_t n = 0;
+    for (const RecordingCamera& camera : recording_cameras(*info)) {
+        if (n++ == MAX_TITLES) break;
+        if (!text.empty()) text += ',';
+        text += '"';
+        text += camera.title;
+        text += '"';
     }
     return text;
 }

@@ -157,14 +157,15 @@ TEST_F(DisplayRequest, IdResumesAtTheLastFrameSentToThatClient) {
     EXPECT_EQ(split_push_parts(other.bytes), (std::vector<Bytes>{payload(0)}));
 }
 
-TEST_F(DisplayRequest, FramesThatDoNotFitAreSkippedAndTheStreamGoesOn) {
+TEST_F(DisplayRequest, PicturesThatCannotBeReadAreSkippedAndTheStreamGoesOn) {
     zef_test::LogCapture log;
     std::vector<Bytes> records = one_camera(3);
-    zef_test::VideoSpec big;
-    big.session_time = T0;
-    big.milliseconds = 50;
-    big.payload.assign(0x20000 - 28 - 100, 0x11);  // fits the loader's size check, not the record
-    records.insert(records.begin() + 1, zef_test::make_video_record(big));
+    zef_test::VideoSpec lying;
+    lying.session_time = T0;
+    lying.milliseconds = 50;
+    lying.payload.assign(300, 0x11);
+    lying.size_override = 0x20000 - 28 - 100;  // a picture far longer than its record
+    records.insert(records.begin() + 1, zef_test::make_video_record(lying));
     serve(records);
     server_test::Reply reply = request("");
     EXPECT_EQ(split_push_parts(reply.bytes), (std::vector<Bytes>{payload(0), payload(2), payload(3)}));

@@ -1,6 +1,7 @@
 // Variable requests: the values a recorder reports, from the recording.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -85,6 +86,34 @@ TEST_F(VariableRequest, CurrentJulianIsNow) {
 
 TEST_F(VariableRequest, ServerWithoutRecordingAnswersEmptyTitlesAndZeroOffset) {
     EXPECT_EQ(body("varlist=c_title[],utc_offset", "8081"), ",0");
+}
+
+}  // namespace
+
+namespace {
+
+// A run of three files (60 records each): camera 1 throughout, camera 2
+// first seen in the second file, camera 4 late in the third.
+TEST(VariableCameras, EveryCameraOfTheRecordingIsListed) {
+    std::vector<Bytes> records;
+    for (uint32_t i = 0; i < 150; ++i) {
+        int cam = i == 70 ? 2 : i == 130 ? 4 : 1;
+        zef_test::VideoSpec recipe;
+        recipe.cam = cam;
+        recipe.title = cam == 1 ? "Door" : cam == 2 ? "Side" : "Late";
+        recipe.session_time = 1600000000 + i / 25;
+        recipe.milliseconds = (i % 25) * 40;
+        recipe.payload = zef_test::make_jpeg_payload({}, 50, static_cast<uint8_t>(i));
+        records.push_back(zef_test::make_video_record(recipe));
+    }
+    const std::string folder = zef_test::make_temp_subdir("cameras");
+    for (int f = 0; f < 3; ++f) {
+        std::vector<Bytes> part(records.begin() + 60 * f, records.begin() + std::min<size_t>(60 * (f + 1), 150));
+        ASSERT_EQ(zef_test::write_recording(folder + "/run_00" + std::to_string(f + 1), part), 1);
+    }
+    server_test::write_settings({{"recorder", 80, folder + "/run_001.zef"}});
+    server_test::Reply reply = server_test::run_request(zefReader_variable_cgi, "variable=c_title[]", "recorder", "");
+    EXPECT_EQ(reply.bytes, REPLY_HEADER + "\"Door\",\"Side\",\"Late\"");
 }
 
 }  // namespace
