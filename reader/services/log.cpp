@@ -2,6 +2,10 @@
 // 64 KiB ring of recent text that a client drains with zefReader_readLog.
 #include "services/log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -121,6 +125,27 @@ int default_handler(int level, const char* format, va_list args) {
     return static_cast<int>(n);
 }
 
+// Opens "<prefix>_<n>.log" for writing, n being the millisecond clock, or
+// the next number free after it: processes that start in the same
+// millisecond each get a file of their own instead of cutting each other's
+// short, and a file left from before is never overwritten.
+FILE* open_new_log_file(const char* prefix) {
+    constexpr int NUMBERS_TRIED = 1000;
+    const unsigned long clock_now = timer_ms();
+    for (unsigned long n = clock_now; n - clock_now < NUMBERS_TRIED; ++n) {
+        char name[4096];
+        if (std::snprintf(name, sizeof name, "%s_%lu.log", prefix, n) >= static_cast<int>(sizeof name)) return nullptr;
+        int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            FILE* f = fdopen(fd, "w");
+            if (!f) close(fd);
+            return f;
+        }
+        if (errno != EEXIST) return nullptr;  // no folder, no access: no file
+    }
+    return nullptr;
+}
+
 void close_log_file() {
     LoggerState& lg = logger();
     if (lg.file) std::fclose(lg.file);
@@ -174,11 +199,7 @@ int zefReader_initLogger(const char* prefix, int level) {
     std::lock_guard<std::recursive_mutex> guard(lg.lock);
     if (lg.initialised) return 1;
     lg.initialised = true;
-    if (prefix && *prefix) {
-        char name[4096];
-        std::snprintf(name, sizeof name, "%s_%lu.log", prefix, static_cast<unsigned long>(timer_ms()));
-        lg.file = std::fopen(name, "w");
-    }
+    if (prefix && *prefix) lg.file = open_new_log_file(prefix);
     lg.threshold = level;
     return level;
 }

@@ -183,3 +183,32 @@ TEST_F(RealServer, FfmpegReadsASinglePictureStraightFromTheServer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures of over a megabyte, as a 4K camera makes them, go through the web
+// server whole and decode.
+TEST_F(RealServer, FfmpegDecodesPicturesOfAMegabyteFromTheStream) {
+    std::vector<Bytes> large;
+    for (unsigned i = 0; i < 3; ++i) large.push_back(server_test::real_jpeg_record(1, T0, 100u * i, i + 7, 1280, 960, 1));
+    for (const Bytes& r : large) ASSERT_GT(payload_of_record(r).size(), 1u << 20) << "the fixture is a large picture";
+    std::string recording = server_test::write_test_recording(zef_test::make_temp_subdir("large"), large);
+    ASSERT_FALSE(recording.empty());
+    server_test::write_settings({{"127.0.0.1", server_.port(), recording}});
+
+    Got got = get("/cgi-bin/zef-display.cgi");
+    ASSERT_EQ(got.status, 0) << read_file(folder_ + "/curl.err");
+    std::vector<Bytes> parts = server_test::split_push_parts(got.body);
+    ASSERT_EQ(parts.size(), large.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_TRUE(parts[i] == payload_of_record(large[i])) << "picture " << i;
+        const std::string part = folder_ + "/large" + std::to_string(i) + ".jpg";
+        std::ofstream(part, std::ios::binary).write(reinterpret_cast<const char*>(parts[i].data()), parts[i].size());
+        int rc = run_program({ffmpeg_, "-nostdin", "-v", "error", "-xerror", "-f", "jpeg_pipe", "-i", part, "-frames:v",
+                              "1", "-y", folder_ + "/large" + std::to_string(i) + ".png"},
+                             "", folder_ + "/ffmpeg.err");
+        EXPECT_EQ(rc, 0) << "picture " << i << ": " << read_file(folder_ + "/ffmpeg.err");
+    }
+}
+
+}  // namespace

@@ -67,7 +67,8 @@ zef_test::Bytes jpeg_record(int cam, uint32_t t, uint32_t ms, uint8_t seed, cons
     return zef_test::make_video_record(recipe);
 }
 
-zef_test::Bytes real_jpeg_record(int cam, uint32_t t, uint32_t ms, unsigned seed, int width, int height) {
+zef_test::Bytes real_jpeg_record(int cam, uint32_t t, uint32_t ms, unsigned seed, int width, int height,
+                                 int factor) {
     zef_test::VideoSpec recipe;
     recipe.cam = cam;
     recipe.vid_format = 0;
@@ -75,7 +76,7 @@ zef_test::Bytes real_jpeg_record(int cam, uint32_t t, uint32_t ms, unsigned seed
     recipe.milliseconds = ms;
     recipe.width = static_cast<uint16_t>(width);
     recipe.height = static_cast<uint16_t>(height);
-    recipe.payload = zef_test::encode_test_jpeg(width, height, 50, 0, seed);
+    recipe.payload = zef_test::encode_test_jpeg(width, height, factor, 0, seed);
     return zef_test::make_video_record(recipe);
 }
 

@@ -38,8 +38,10 @@ Reply run_request(RequestCall call, const std::string& query, const std::string&
 // is unique by `seed`.
 zef_test::Bytes jpeg_record(int cam, uint32_t t, uint32_t ms, uint8_t seed, const std::string& title = "Camera");
 
-// The same with a real, decodable JPEG picture of width x height.
-zef_test::Bytes real_jpeg_record(int cam, uint32_t t, uint32_t ms, unsigned seed, int width, int height);
+// The same with a real, decodable JPEG picture of width x height, coded
+// with the recorder's quality factor (1 is the finest, the largest picture).
+zef_test::Bytes real_jpeg_record(int cam, uint32_t t, uint32_t ms, unsigned seed, int width, int height,
+                                 int factor = 50);
 
 // One server-push part as the stream carries it.
 std::string push_part(const zef_test::Bytes& jpeg);

@@ -149,6 +149,48 @@ TEST_F(LogTest, UnloadingSaysGoodbyeAndClosesTheFile) {
     EXPECT_EQ(file_text(dir + "/" + names[0]), "    INFO: working\r\n   DEBUG: Closing log file\r\n");
 }
 
+// Twenty processes released at the same instant open their log files in
+// the same millisecond; every line of every process is still there.
+TEST_F(LogTest, ProcessesStartingTogetherKeepEveryLine) {
+    constexpr int kProcesses = 20;
+    std::string dir = zef_test::make_temp_subdir("together");
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kProcesses; ++i) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(go[1]);
+            char c;
+            if (read(go[0], &c, 1) != 0) _exit(2);  // released by the close below
+            zefReader_initLogger((dir + "/zefreader").c_str(), ZEF_LOG_DEBUG);
+            log_message(LOG_INFO, "process %d here", i);
+            std::exit(0);
+        }
+        children.push_back(child);
+    }
+    close(go[0]);
+    close(go[1]);
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::string all;
+    std::vector<std::string> names = files_in(dir);
+    for (const std::string& name : names) {
+        EXPECT_EQ(name.rfind("zefreader_", 0), 0u) << name;
+        EXPECT_EQ(name.substr(name.size() - 4), ".log") << name;
+        all += file_text(dir + "/" + name);
+    }
+    EXPECT_EQ(names.size(), static_cast<size_t>(kProcesses)) << "one file per process";
+    for (int i = 0; i < kProcesses; ++i) {
+        const std::string line = "    INFO: process " + std::to_string(i) + " here\r\n";
+        EXPECT_NE(all.find(line), std::string::npos) << "the line of process " << i << " is lost";
+    }
+}
+
 TEST_F(LogTest, MissingLogsFolderLeavesTheKeptLogWorking) {
     std::string dir = zef_test::make_temp_subdir("nolog");
     zefReader_initLogger((dir + "/absent/zefreader").c_str(), ZEF_LOG_DEBUG);
