@@ -63,59 +63,65 @@ void append(ServerEntry* e) {
     *at = e;
 }
 
-// A string member: absent or null gives `fallback`; a string that fits the
-// 260-byte fields is copied. Anything else makes the file unusable.
-bool read_text(const cJSON* server, const char* key, const char* fallback, char (&out)[260]) {
-    const cJSON* item = cJSON_GetObjectItemCaseSensitive(server, key);
+// Each server is taken by its own rules, member by member: a member that is
+// missing, null or of another type takes its default (the last two with a
+// warning), so one odd entry costs that value, not the file.
+
+// A text member. A host name too long for its field is cut; a recording
+// path too long for it is not used (a cut path could name another file).
+void read_text(const cJSON* server, int number, const char* key, const char* fallback, bool cut, char (&out)[260]) {
+    const cJSON* item = cJSON_IsObject(server) ? cJSON_GetObjectItemCaseSensitive(server, key) : nullptr;
     const char* value = fallback;
     if (item && !cJSON_IsNull(item)) {
-        if (!cJSON_IsString(item) || !item->valuestring) return false;
-        value = item->valuestring;
+        if (cJSON_IsString(item) && item->valuestring) {
+            value = item->valuestring;
+        } else {
+            log_message(LOG_WARNING, "Settings: server %d: \"%s\" is not a text, using \"%s\"", number, key, fallback);
+        }
     }
-    if (std::strlen(value) >= sizeof out) return false;
+    if (std::strlen(value) >= sizeof out) {
+        log_message(LOG_WARNING, "Settings: server %d: \"%s\" is longer than %zu characters%s", number, key,
+                    sizeof out - 1, cut ? ", cut" : ", not used");
+        if (!cut) value = fallback;
+    }
     std::snprintf(out, sizeof out, "%s", value);
-    return true;
 }
 
-bool read_port(const cJSON* server, int& port) {
-    const cJSON* item = cJSON_GetObjectItemCaseSensitive(server, "port");
-    port = DEFAULT_PORT;
-    if (!item || cJSON_IsNull(item)) return true;
-    if (!cJSON_IsNumber(item)) return false;
-    port = normal_port(item->valueint);
-    return true;
+int read_port(const cJSON* server, int number) {
+    const cJSON* item = cJSON_IsObject(server) ? cJSON_GetObjectItemCaseSensitive(server, "port") : nullptr;
+    if (!item || cJSON_IsNull(item)) return DEFAULT_PORT;
+    if (!cJSON_IsNumber(item)) {
+        log_message(LOG_WARNING, "Settings: server %d: \"port\" is not a number, using %d", number, DEFAULT_PORT);
+        return DEFAULT_PORT;
+    }
+    return normal_port(item->valueint);
 }
 
-// Builds the whole server list of a version-4 file, or nothing at all.
-ServerEntry* parse_servers(const cJSON* root, bool& ok) {
-    ok = true;
+// The server list of a version-4 file: one entry per element of "servers",
+// in order. The list is empty when "servers" is missing or not an array.
+ServerEntry* parse_servers(const cJSON* root) {
     const cJSON* servers = cJSON_GetObjectItemCaseSensitive(root, "servers");
     if (!servers || cJSON_IsNull(servers)) return nullptr;
     if (!cJSON_IsArray(servers)) {
-        ok = false;
+        log_message(LOG_WARNING, "Settings: \"servers\" is not a list, no servers loaded");
         return nullptr;
     }
     ServerEntry* first = nullptr;
     ServerEntry** tail = &first;
     const cJSON* server = nullptr;
+    int number = 0;
     cJSON_ArrayForEach(server, servers) {
+        ++number;
+        if (!cJSON_IsObject(server))
+            log_message(LOG_WARNING, "Settings: server %d is not an object, using the defaults", number);
         ServerEntry entry{};
-        if (!cJSON_IsObject(server) || !read_text(server, "hostname", "localhost", entry.hostname) ||
-            !read_port(server, entry.port) || !read_text(server, "zeffile", "", entry.zeffile)) {
-            ok = false;
-            break;
-        }
+        read_text(server, number, "hostname", "localhost", true, entry.hostname);
+        entry.port = read_port(server, number);
+        read_text(server, number, "zeffile", "", false, entry.zeffile);
         ServerEntry* e = new_entry(entry.hostname, entry.port, entry.zeffile);
-        if (!e) {
-            ok = false;
-            break;
-        }
+        if (!e) break;  // out of memory: the servers read so far
         *tail = e;
         tail = &e->next;
-    }
-    if (!ok) {
-        free_list(first);
-        return nullptr;
     }
     return first;
 }
@@ -187,16 +193,13 @@ void zefReader_loadSettings(void) {
         log_message(LOG_ERROR, "Settings loading failed");
         return;
     }
-    // One byte more than the limit tells a file that is too long.
-    std::unique_ptr<char[]> text(new char[SETTINGS_MAX_BYTES + 2]);
-    size_t n = std::fread(text.get(), 1, SETTINGS_MAX_BYTES + 1, f);
+    // The first SETTINGS_MAX_BYTES bytes are the settings; a longer file is
+    // read as far as that.
+    std::unique_ptr<char[]> text(new char[SETTINGS_MAX_BYTES + 1]);
+    size_t n = std::fread(text.get(), 1, SETTINGS_MAX_BYTES, f);
     std::fclose(f);
     if (n == 0) {
         g_settings.loaded = false;
-        return;
-    }
-    if (n > SETTINGS_MAX_BYTES) {
-        log_unknown_format(VERSION_UNKNOWN);
         return;
     }
     text[n] = '\0';
@@ -214,13 +217,7 @@ void zefReader_loadSettings(void) {
         log_message(LOG_ERROR, "Obsolete settings file found");
         return;
     }
-    bool ok = true;
-    ServerEntry* servers = parse_servers(root.get(), ok);
-    if (!ok) {
-        log_unknown_format(version);
-        return;
-    }
-    g_settings.head = servers;
+    g_settings.head = parse_servers(root.get());
     g_settings.loaded = true;
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/appdata.h"
 #include "services/settings.h"
@@ -93,20 +94,69 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFile{"noversion", R"({"servers":[]})", kUnknown + "-1.  Supported versions = 4"},
         RefusedFile{"notjson", "this is not json", kUnknown + "-1.  Supported versions = 4"},
         RefusedFile{"stringversion", R"({"version":"4"})", kUnknown + "-1.  Supported versions = 4"},
-        RefusedFile{"serversnotarray", R"({"version":4,"servers":{"hostname":"x"}})",
-                    kUnknown + "4.  Supported versions = 4"},
-        RefusedFile{"hostnotstring", R"({"version":4,"servers":[{"hostname":"a"},{"hostname":12}]})",
-                    kUnknown + "4.  Supported versions = 4"},
-        RefusedFile{"portnotnumber", R"({"version":4,"servers":[{"hostname":"a","port":"80"}]})",
-                    kUnknown + "4.  Supported versions = 4"},
-        RefusedFile{"servernotobject", R"({"version":4,"servers":[{"hostname":"a"}, 7]})",
-                    kUnknown + "4.  Supported versions = 4"},
-        RefusedFile{"longpath",
-                    R"({"version":4,"servers":[{"hostname":"a","zeffile":")" + std::string(260, 'p') + R"("}]})",
-                    kUnknown + "4.  Supported versions = 4"},
-        RefusedFile{"toolong", R"({"version":4,"servers":[],"pad":")" + std::string(10240, ' ') + R"("})",
+        // Only the first 10240 bytes are read: this one is cut inside its
+        // padding and no longer parses.
+        RefusedFile{"cutbythelimit", R"({"version":4,"servers":[],"pad":")" + std::string(10240, ' ') + R"("})",
                     kUnknown + "-1.  Supported versions = 4"}),
     [](const ::testing::TestParamInfo<RefusedFile>& info) { return std::string(info.param.name); });
+
+// Each server is taken member by member: a value of the wrong type or too
+// long costs that value (its default, with a warning), never the file.
+struct LenientFile {
+    const char* name;
+    std::string servers;  // the "servers" value
+    std::vector<std::string> expected;  // "hostname:port:zeffile" per entry
+    int warnings;
+};
+
+class SettingsTakenByRules : public SettingsTest, public ::testing::WithParamInterface<LenientFile> {};
+
+TEST_P(SettingsTakenByRules, EveryServerLoadsWithDefaultsForWhatCannotBeUsed) {
+    const LenientFile& c = GetParam();
+    write_settings(R"({"version":4,"servers":)" + c.servers + "}");
+    ServerEntry* head = nullptr;
+    zefReader_getSettings(&head);
+    std::vector<std::string> got;
+    for (ServerEntry* e = head; e; e = e->next)
+        got.push_back(std::string(e->hostname) + ":" + std::to_string(e->port) + ":" + e->zeffile);
+    EXPECT_EQ(got, c.expected);
+    EXPECT_TRUE(settings_loaded());
+    int warnings = 0;
+    for (const zef_test::LogLine& line : log.lines()) warnings += line.level == ZEF_LOG_WARNING;
+    EXPECT_EQ(warnings, c.warnings);
+}
+
+const std::string kLongPath(260, 'p');
+const std::string kLongHost(300, 'h');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsTakenByRules,
+    ::testing::Values(
+        LenientFile{"portastext", R"([{"hostname":"a","port":"8080","zeffile":"/a.zef"},{"hostname":"b","port":81}])",
+                    {"a:80:/a.zef", "b:81:"}, 1},
+        LenientFile{"hostnottext", R"([{"hostname":"a"},{"hostname":12,"zeffile":"/b.zef"}])",
+                    {"a:80:", "localhost:80:/b.zef"}, 1},
+        LenientFile{"pathnottext", R"([{"hostname":"a","port":82,"zeffile":["x"]}])", {"a:82:"}, 1},
+        LenientFile{"servernotobject", R"([{"hostname":"a"}, 7, {"hostname":"c"}])",
+                    {"a:80:", "localhost:80:", "c:80:"}, 1},
+        LenientFile{"pathtoolong", R"([{"hostname":"a","zeffile":")" + kLongPath + R"("},{"hostname":"b"}])",
+                    {"a:80:", "b:80:"}, 1},
+        LenientFile{"hosttoolong", R"([{"hostname":")" + kLongHost + R"(","port":83}])",
+                    {std::string(259, 'h') + ":83:"}, 1},
+        LenientFile{"serversnotlist", R"({"hostname":"x"})", {}, 1},
+        LenientFile{"noservers", "null", {}, 0}),
+    [](const ::testing::TestParamInfo<LenientFile>& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, AFileLongerThanTheLimitLoadsWhatItsFirst10240BytesHold) {
+    write_settings(R"({"version":4,"servers":[{"hostname":"far","port":8081,"zeffile":"/far.zef"}]})" +
+                   std::string(20000, '\n'));
+    ServerEntry* head = nullptr;
+    zefReader_getSettings(&head);
+    ASSERT_EQ(list_length(head), 1);
+    EXPECT_STREQ(head->hostname, "far");
+    EXPECT_EQ(head->port, 8081);
+    EXPECT_STREQ(head->zeffile, "/far.zef");
+}
 
 TEST_F(SettingsTest, LongestFittingStringsLoad) {
     std::string path(259, 'p');
