@@ -477,8 +477,10 @@ ZEF_EXPORT int zefReader_isFrameTransmittable(int first, int load_result, const 
 ZEF_EXPORT int zefReader_createFrame(FrameInfo *info, DisplaySettings *settings, int first, uint8_t *out);
 /* Frames and writes the frame to the file descriptor out: bytes written for
  * a video frame, -1 for audio, 0 otherwise or when the client is gone.
- * A picture too large for its framing is not sent (logged): -1, so a stream
- * goes on with the next one. A gone client never raises SIGPIPE. */
+ * The picture is written from the frame buffer, so any size the buffer holds
+ * goes out; a picture whose header claims more than its buffer holds is not
+ * sent (logged): -1, so a stream goes on with the next one. A gone client
+ * never raises SIGPIPE. */
 ZEF_EXPORT int zefReader_sendFrame(FrameInfo *info, DisplaySettings *settings, int first, int out);
 /* Splits the request into key=value pairs; stores a ZefParam array in
  * *(ZefParam **)req->out (free it with zefReader_freeParams) and returns
@@ -497,7 +499,10 @@ ZEF_EXPORT int zefReader_qm_display_pic_cgi(int argc, char **argv, CgiRequest *r
 ZEF_EXPORT int zefReader_variable_cgi(int out, int argc, char **argv, CgiRequest *req);
 ZEF_EXPORT int zefReader_qm_variable_cgi(int argc, char **argv, CgiRequest *req);
 /* Waits until the frame in info is due after last (recorded distance /
- * speed, at most duration ms); returns the clock at return. */
+ * speed, at most duration ms), sleeping to that instant on the monotonic
+ * clock; last->last_send_ms 0 means nothing was sent (the wait starts now).
+ * Returns the clock at return. A display request keeps whether and when
+ * each camera was sent apart, so a send at clock 0 counts as one. */
 ZEF_EXPORT uint32_t zefReader_waitUntilNextFrameTime(FrameInfo *info, FrameInfo *last, DisplaySettings *s);
 
 /* ======================================================================

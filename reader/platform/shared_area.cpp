@@ -2,11 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
+#include <sys/mman.h>  // shm_open
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -27,12 +28,16 @@ namespace {
 
 constexpr mode_t SHARED_MODE = 0666;  // every program of the machine may use it
 
-// Grows the object to `size` when it is smaller; a larger one is left alone.
+// Reserves the object's first `size` bytes on disk (or in memory for a
+// shared-memory object), growing it when it is smaller; a larger one keeps
+// its length. A hole would be filled only when touched, and with no space
+// left that write (or, in a mapping, that access) fails halfway.
 bool ensure_size(int fd, size_t size) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) return false;
-    if (static_cast<size_t>(st.st_size) >= size) return true;
-    return ftruncate(fd, static_cast<off_t>(size)) == 0;
+    int rc;
+    do {
+        rc = posix_fallocate(fd, 0, static_cast<off_t>(size));
+    } while (rc == EINTR);
+    return rc == 0;
 }
 
 int open_file(const std::string& path) {
@@ -119,12 +124,38 @@ void shared_area_unlock(SharedArea* area) {
     area->threads->unlock();
 }
 
-uint8_t* shared_area_map(SharedArea* area) {
-    if (!area || !ensure_size(area->fd, area->size)) return nullptr;
-    void* view = mmap(nullptr, area->size, PROT_READ | PROT_WRITE, MAP_SHARED, area->fd, 0);
-    return view == MAP_FAILED ? nullptr : static_cast<uint8_t*>(view);
+bool shared_area_ensure_size(SharedArea* area) {
+    if (!area) return false;
+    struct stat st;
+    if (fstat(area->fd, &st) != 0) return false;
+    if (st.st_size >= static_cast<off_t>(area->size)) return true;
+    return ensure_size(area->fd, area->size);
 }
 
-void shared_area_unmap(SharedArea* area, uint8_t* view) {
-    if (area && view) munmap(view, area->size);
+bool shared_area_read(SharedArea* area, size_t offset, void* out, size_t n) {
+    if (!area || !out || offset > area->size || n > area->size - offset) return false;
+    uint8_t* p = static_cast<uint8_t*>(out);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = pread(area->fd, p + done, n - done, static_cast<off_t>(offset + done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) break;  // cut short by someone: the rest reads as zero
+        done += static_cast<size_t>(r);
+    }
+    std::memset(p + done, 0, n - done);
+    return true;
+}
+
+bool shared_area_write(SharedArea* area, size_t offset, const void* bytes, size_t n) {
+    if (!area || !bytes || offset > area->size || n > area->size - offset) return false;
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = pwrite(area->fd, p + done, n - done, static_cast<off_t>(offset + done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += static_cast<size_t>(w);
+    }
+    return true;
 }

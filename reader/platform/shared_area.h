@@ -11,6 +11,14 @@
 // threads of one process are kept apart by a mutex beside it, also made anew
 // in each process (an inherited one may be held by a thread the child lacks).
 //
+// The area is read and written with pread/pwrite under the lock, never
+// mapped: another process may cut the file short at any moment (a plain
+// `truncate` takes no lock), and touching a mapping beyond the end of its
+// file kills the process with SIGBUS. Read that way, a cut file reads as
+// zeros past its end. The object's blocks are reserved for real when it is
+// opened and whenever it is found shorter than its size, so that a write
+// never meets a full disk halfway.
+//
 // Linux has no "temporary and hidden" file attribute; the backing file is an
 // ordinary file.
 #pragma once
@@ -28,7 +36,8 @@ struct SharedAreaNames {
 };
 
 // Opens the area of `size` bytes (zero-filled when new); null when neither
-// the backing file nor the shared-memory object can be had.
+// the backing file nor the shared-memory object can be had, or when the
+// space for the area cannot be reserved (a full disk).
 SharedArea* shared_area_open(const SharedAreaNames& names, size_t size);
 // Closes the area's descriptors and frees the object (no other process is
 // affected; the area itself persists).
@@ -42,8 +51,11 @@ bool shared_area_prepare_lock(SharedArea* area);
 bool shared_area_lock(SharedArea* area);
 void shared_area_unlock(SharedArea* area);
 
-// Maps the whole area read/write, first growing the object back to its size
-// should someone have cut it (a mapping beyond the end would fault).
-// Call with the lock held. Null on failure.
-uint8_t* shared_area_map(SharedArea* area);
-void shared_area_unmap(SharedArea* area, uint8_t* view);
+// With the lock held: reserves the area's space again should someone have
+// cut the object short. False when that space cannot be had.
+bool shared_area_ensure_size(SharedArea* area);
+// Reads n bytes at offset into out; bytes beyond the object's end read as
+// zero. False on a read error.
+bool shared_area_read(SharedArea* area, size_t offset, void* out, size_t n);
+// Writes n bytes at offset. False unless every byte was written.
+bool shared_area_write(SharedArea* area, size_t offset, const void* bytes, size_t n);

@@ -7,12 +7,21 @@
 // 1000 ResumeEntry records, newest first. Any process may have written
 // anything there, so every header value is checked before it is used and a
 // damaged table is replaced by the next record.
+//
+// A process may be killed at any moment, also while it writes the table.
+// So that it leaves the old table or the new one and never a mix, a new
+// table is first written whole into a journal behind the area, then marked
+// pending, then copied over the area, then marked done. Whoever takes the
+// lock next and finds a pending journal whose checksum holds finishes the
+// copy; a journal that was not marked pending is ignored, and the area still
+// holds the old table. The area's own layout is unchanged.
 #include "services/resume_table.h"
 
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -27,6 +36,17 @@ constexpr uint32_t TABLE_VERSION = 5;
 constexpr size_t AREA_SIZE = 32008;
 constexpr size_t HEADER_SIZE = 8;
 constexpr size_t MAX_ENTRIES = 1000;
+
+// The journal: a header (magic, state, checksum of the image), then the
+// image of the area it is to become.
+constexpr size_t JOURNAL_OFFSET = 32768;
+constexpr size_t JOURNAL_HEADER_SIZE = 16;
+constexpr size_t JOURNAL_IMAGE_OFFSET = JOURNAL_OFFSET + JOURNAL_HEADER_SIZE;
+constexpr size_t FILE_SIZE = 65536;  // the area and its journal
+constexpr uint32_t JOURNAL_MAGIC = 0x4A52465Au;  // "ZFRJ"
+constexpr uint32_t JOURNAL_DONE = 0;
+constexpr uint32_t JOURNAL_PENDING = 1;
+static_assert(JOURNAL_IMAGE_OFFSET + 32008 <= FILE_SIZE, "the journal fits behind the area");
 
 #pragma pack(push, 1)
 struct ResumeEntry {
@@ -83,8 +103,48 @@ void sort_newest_first(std::vector<ResumeEntry>& entries) {
                      [](const ResumeEntry& a, const ResumeEntry& b) { return a.time > b.time; });
 }
 
-// Runs op on the whole area with the lock held; 0 when the area cannot be
-// had, locked or mapped, else op's result.
+#pragma pack(push, 1)
+struct JournalHeader {
+    uint32_t magic;
+    uint32_t state;
+    uint64_t checksum;  // FNV-1a of the image
+};
+#pragma pack(pop)
+static_assert(sizeof(JournalHeader) == JOURNAL_HEADER_SIZE, "the journal header is 16 bytes");
+
+uint64_t checksum_of(const uint8_t* bytes, size_t n) {
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
+bool write_journal_state(SharedArea* area, uint32_t state) {
+    return shared_area_write(area, JOURNAL_OFFSET + offsetof(JournalHeader, state), &state, sizeof state);
+}
+
+// Finishes the copy of a table whose writer died after marking it pending.
+// False when the area could not be read or written.
+bool finish_pending_table(SharedArea* area, uint8_t* image) {
+    JournalHeader header;
+    if (!shared_area_read(area, JOURNAL_OFFSET, &header, sizeof header)) return false;
+    if (header.magic != JOURNAL_MAGIC || header.state != JOURNAL_PENDING) return true;
+    if (!shared_area_read(area, JOURNAL_IMAGE_OFFSET, image, AREA_SIZE)) return false;
+    if (checksum_of(image, AREA_SIZE) != header.checksum) return write_journal_state(area, JOURNAL_DONE);
+    return shared_area_write(area, 0, image, AREA_SIZE) && write_journal_state(area, JOURNAL_DONE);
+}
+
+// Replaces the table by `image` so that a kill at any point leaves the old
+// table or the new one.
+bool write_table(SharedArea* area, const uint8_t* image) {
+    const JournalHeader pending{JOURNAL_MAGIC, JOURNAL_PENDING, checksum_of(image, AREA_SIZE)};
+    return shared_area_write(area, JOURNAL_IMAGE_OFFSET, image, AREA_SIZE) &&
+           shared_area_write(area, JOURNAL_OFFSET, &pending, sizeof pending) &&
+           shared_area_write(area, 0, image, AREA_SIZE) && write_journal_state(area, JOURNAL_DONE);
+}
+
+// Runs op on a copy of the area with the lock held, and writes the copy
+// back when op changed it; 0 when the area cannot be had, locked, read or
+// written, else op's result. op(image, changed) sets `changed`.
 template <typename Op>
 int with_table(Op op) {
     SharedArea* area = static_cast<SharedArea*>(zefReader_getSharedMemFile());
@@ -100,15 +160,20 @@ int with_table(Op op) {
         log_message(LOG_ERROR, "WaitForSingleObject failed");
         return 0;
     }
-    uint8_t* view = shared_area_map(area);
-    if (!view) {
+    std::vector<uint8_t> image(AREA_SIZE);
+    if (!shared_area_ensure_size(area) || !finish_pending_table(area, image.data()) ||
+        !shared_area_read(area, 0, image.data(), AREA_SIZE)) {
         log_message(LOG_ERROR, "Mapping view of shared memory file failed");
         shared_area_unlock(area);
         return 0;
     }
-    int result = op(view);
+    bool changed = false;
+    int result = op(image.data(), changed);
+    if (changed && !write_table(area, image.data())) {
+        log_message(LOG_ERROR, "ReMapping view of shared mem file failed");
+        result = 0;
+    }
     shared_area_unlock(area);
-    shared_area_unmap(area, view);
     return result;
 }
 
@@ -175,12 +240,15 @@ int resume_table_record(int32_t servername_hash, uint32_t id, int32_t position, 
     e.position = position;
     e.file_index = file_index;
     e.time = counter_now();
-    return with_table([&](uint8_t* view) { return record_into(view, e); });
+    return with_table([&](uint8_t* view, bool& changed) {
+        changed = true;
+        return record_into(view, e);
+    });
 }
 
 bool resume_table_lookup(DisplaySettings* s) {
     if (!s) return false;
-    return with_table([&](uint8_t* view) { return lookup_in(view, s); }) == 1;
+    return with_table([&](uint8_t* view, bool&) { return lookup_in(view, s); }) == 1;
 }
 
 extern "C" void* zefReader_getSharedMemFile(void) {
@@ -191,7 +259,7 @@ extern "C" void* zefReader_getSharedMemFile(void) {
         if (ensure_folder(folder)) names.file_path = folder + "/zefreader_share.mem";
         names.shm_name = "/ZefReader_SharedMem";
         names.lock_name = "/ZefReader_SharedMem_Mutex";
-        g_area = shared_area_open(names, AREA_SIZE);
+        g_area = shared_area_open(names, FILE_SIZE);
     }
     return g_area;
 }

@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "platform/shared_area.h"
 #include "services/resume_table.h"
@@ -178,6 +180,117 @@ TEST_F(ResumeProcesses, AHandleMadeBeforeForkStillLocksAgainstTheParent) {
     EXPECT_EQ(waitpid(recorder, &status, WNOHANG), 0) << "the child got the lock the parent holds";
     shared_area_unlock(area);
     EXPECT_EQ(exit_status(recorder), 0);
+}
+
+// What a stress child records for a client: fixed by the id, so a torn or
+// mixed-up entry shows.
+int32_t stress_position(uint32_t id) { return static_cast<int32_t>(id * 7 + 3); }
+int32_t stress_file(uint32_t id) { return static_cast<int32_t>(id % 5); }
+constexpr int32_t kStressServer = 0x57E55;
+constexpr uint32_t kClientsPerSlot = 150;
+
+// Records the clients of its slot over and over until it is killed.
+pid_t spawn_stress_recorder(int slot) {
+    return spawn([slot] {
+        for (uint32_t k = 0;; k = (k + 1) % kClientsPerSlot) {
+            const uint32_t id = static_cast<uint32_t>(slot) * 1000 + k;
+            resume_table_record(kStressServer, id, stress_position(id), stress_file(id));
+        }
+        return 0;
+    });
+}
+
+// The table as the next process sees it: one access first, which finishes
+// whatever a killed writer left pending.
+ResumeArea table_after_the_kills() {
+    DisplaySettings s;
+    zefReader_setDisplaySettingsDefaults(&s);
+    resume_table_lookup(&s);
+    return zef_test::resume_area_read();
+}
+
+// Writers are killed at random moments, many of them while they write the
+// table: every entry left is whole, none is zero, none is there twice.
+TEST_F(ResumeProcesses, WritersKilledAtRandomLeaveNoTornEntry) {
+    constexpr int kSlots = 12;
+    std::vector<pid_t> slots(kSlots);
+    for (int i = 0; i < kSlots; ++i) slots[i] = spawn_stress_recorder(i);
+    unsigned seed = 12345;
+    int kills = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < end) {
+        seed = seed * 1103515245u + 12345u;
+        usleep(200 + (seed >> 8) % 2000);
+        const int i = static_cast<int>((seed >> 4) % kSlots);
+        ASSERT_EQ(kill(slots[i], SIGKILL), 0);
+        ASSERT_EQ(exit_status(slots[i]), 128 + SIGKILL);
+        ++kills;
+        slots[i] = spawn_stress_recorder(i);
+    }
+    for (pid_t pid : slots) {
+        kill(pid, SIGKILL);
+        exit_status(pid);
+    }
+    RecordProperty("kills", kills);
+
+    ResumeArea a = table_after_the_kills();
+    EXPECT_EQ(a.version, 5u);
+    EXPECT_EQ(a.used % 32, 0u);
+    ASSERT_EQ(a.entries.size() * 32, a.used) << "used says more than the entries hold";
+    EXPECT_GT(a.entries.size(), 100u);
+    expect_newest_first(a);
+    std::set<uint32_t> ids;
+    for (const ResumeRecord& e : a.entries) {
+        EXPECT_NE(e.pid, 0u) << "a zero entry";
+        EXPECT_NE(e.time, 0) << "a zero entry";
+        EXPECT_EQ(e.servername_hash, kStressServer);
+        EXPECT_LT(e.id % 1000, kClientsPerSlot);
+        EXPECT_LT(e.id / 1000, static_cast<uint32_t>(kSlots));
+        EXPECT_EQ(e.position, stress_position(e.id)) << "client " << e.id;
+        EXPECT_EQ(e.file_index, stress_file(e.id)) << "client " << e.id;
+        EXPECT_EQ(e.reserved, 0u);
+        EXPECT_TRUE(ids.insert(e.id).second) << "client " << e.id << " twice";
+    }
+}
+
+// Another process cuts the table's file short again and again (a plain
+// truncate takes no lock) while requests record and look up: none of them
+// dies, and the table works afterwards.
+TEST_F(ResumeProcesses, AFileCutShortUnderTheRecordersKillsNoOne) {
+    const std::string path = zef_test::resume_area_path();
+    pid_t cutter = spawn([path] {
+        unsigned seed = 99;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (std::chrono::steady_clock::now() < end) {
+            seed = seed * 1103515245u + 12345u;
+            if (truncate(path.c_str(), static_cast<off_t>((seed >> 8) % 65536)) != 0) return 1;
+        }
+        return 0;
+    });
+    std::vector<pid_t> recorders;
+    for (int c = 0; c < 4; ++c)
+        recorders.push_back(spawn([c] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+            for (uint32_t k = 0; std::chrono::steady_clock::now() < end; ++k) {
+                resume_table_record(3, static_cast<uint32_t>(c * 1000) + k % 50, 1, 0);
+                DisplaySettings s;
+                zefReader_setDisplaySettingsDefaults(&s);
+                s.servername_hash = 3;
+                s.id = static_cast<uint32_t>(c * 1000);
+                resume_table_lookup(&s);
+            }
+            return 0;
+        }));
+    EXPECT_EQ(exit_status(cutter), 0);
+    for (pid_t pid : recorders) EXPECT_EQ(exit_status(pid), 0) << "a recorder died (128 + signal)";
+
+    EXPECT_GE(resume_table_record(3, 77, 70, 1), 1);
+    DisplaySettings s;
+    zefReader_setDisplaySettingsDefaults(&s);
+    s.servername_hash = 3;
+    s.id = 77;
+    EXPECT_TRUE(resume_table_lookup(&s));
+    EXPECT_EQ(s.seek_position, 70);
 }
 
 }  // namespace

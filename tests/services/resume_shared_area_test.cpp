@@ -50,10 +50,7 @@ TEST_F(SharedAreaFallback, ProcessesShareTheObjectWhenTheFileCannotBeOpened) {
         // A process of its own opens the area by its names.
         SharedArea* mine = shared_area_open(names, kSize);
         if (!mine || !shared_area_prepare_lock(mine) || !shared_area_lock(mine)) _exit(1);
-        uint8_t* view = shared_area_map(mine);
-        if (!view) _exit(2);
-        std::memcpy(view + kSize - 6, "child", 6);
-        shared_area_unmap(mine, view);
+        if (!shared_area_write(mine, kSize - 6, "child", 6)) _exit(2);
         shared_area_unlock(mine);
         _exit(0);
     }
@@ -61,11 +58,12 @@ TEST_F(SharedAreaFallback, ProcessesShareTheObjectWhenTheFileCannotBeOpened) {
 
     ASSERT_TRUE(shared_area_prepare_lock(area));
     ASSERT_TRUE(shared_area_lock(area));
-    uint8_t* view = shared_area_map(area);
-    ASSERT_NE(view, nullptr);
-    EXPECT_STREQ(reinterpret_cast<char*>(view + kSize - 6), "child");
-    EXPECT_EQ(view[0], 0);  // a new object starts zeroed
-    shared_area_unmap(area, view);
+    char tail[6] = {};
+    ASSERT_TRUE(shared_area_read(area, kSize - 6, tail, sizeof tail));
+    EXPECT_STREQ(tail, "child");
+    uint8_t head = 0xFF;
+    ASSERT_TRUE(shared_area_read(area, 0, &head, 1));
+    EXPECT_EQ(head, 0);  // a new object starts zeroed
     shared_area_unlock(area);
     shared_area_close(area);
 }

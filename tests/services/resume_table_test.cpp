@@ -43,7 +43,7 @@ TEST_F(ResumeTable, HandleIsMadeOnceAndBackedByTheSharedFile) {
     EXPECT_EQ(zefReader_getSharedMemFile(), first);
     struct stat st;
     ASSERT_EQ(stat(zef_test::resume_area_path().c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, static_cast<off_t>(zef_test::kResumeAreaSize));
+    EXPECT_EQ(st.st_size, static_cast<off_t>(zef_test::kResumeFileSize));
 }
 
 TEST_F(ResumeTable, FirstRecordIntoANewAreaWritesVersionUsedAndTheEntry) {
@@ -183,7 +183,7 @@ TEST_F(ResumeTable, ABackingFileCutShortIsGrownBackInsteadOfFaulting) {
     EXPECT_EQ(resume_table_record(1, 2, 2, 0), 2);
     struct stat st;
     ASSERT_EQ(stat(zef_test::resume_area_path().c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, static_cast<off_t>(zef_test::kResumeAreaSize));
+    EXPECT_EQ(st.st_size, static_cast<off_t>(zef_test::kResumeFileSize));
     ASSERT_EQ(truncate(zef_test::resume_area_path().c_str(), 0), 0);
     DisplaySettings s = request_for(1, 2);
     EXPECT_FALSE(resume_table_lookup(&s));

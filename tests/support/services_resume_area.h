@@ -9,6 +9,9 @@
 namespace zef_test {
 
 constexpr size_t kResumeAreaSize = 32008;
+// The backing file holds the area and, behind it, the journal a new table is
+// written through.
+constexpr size_t kResumeFileSize = 65536;
 
 #pragma pack(push, 1)
 struct ResumeRecord {
