@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/clock.h"
+#include "server/server_output.h"
 
 namespace {
 
@@ -55,6 +56,6 @@ extern "C" uint32_t zefReader_waitUntilNextFrameTime(FrameInfo* info, FrameInfo*
     if (!info || !last || !s) return timer_ms();
     // 0 in last_send_ms means nothing was sent: the wait starts now.
     const int64_t start = last->last_send_ms != 0 ? clock_nanos_of_timer(last->last_send_ms) : clock_nanos();
-    clock_sleep_until_ns(start + pacing_wait_ns(*info, *last, *s));
+    output_wait_until(-1, start + pacing_wait_ns(*info, *last, *s));
     return timer_ms();
 }

@@ -123,21 +123,31 @@ bool output_client_gone(int fd) {
 }
 
 bool output_wait_until(int fd, int64_t deadline_ns) {
+    // The long part of a wait is one sleep (woken early only by a departing
+    // client); its last stretch is slept in short absolute steps, because a
+    // thread woken from a long sleep on a busy machine can wait milliseconds
+    // for a CPU, while one woken every quarter millisecond is on time.
+    constexpr int64_t FINAL_STRETCH_NS = 5000000;
+    constexpr int64_t FINAL_STEP_NS = 250000;
     for (;;) {
         const int64_t now = clock_nanos();
         if (fd >= 0 && output_client_gone(fd)) return false;
         if (now >= deadline_ns) return true;
-        if (fd < 0) {
-            clock_sleep_until_ns(deadline_ns);
+        const int64_t left = deadline_ns - now;
+        if (left <= FINAL_STRETCH_NS) {
+            clock_sleep_until_ns(left <= FINAL_STEP_NS ? deadline_ns : now + FINAL_STEP_NS);
             continue;
         }
-        // Sleeps the whole remaining time unless the descriptor reports the
-        // client gone first; the loop then checks the deadline again.
-        const int64_t left = deadline_ns - now;
-        const timespec wait{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+        const int64_t until = deadline_ns - FINAL_STRETCH_NS;
+        if (fd < 0) {
+            clock_sleep_until_ns(until);
+            continue;
+        }
+        const int64_t span = until - now;
+        const timespec wait{static_cast<time_t>(span / 1000000000), static_cast<long>(span % 1000000000)};
         pollfd watch{fd, 0, 0};
         int r = ppoll(&watch, 1, &wait, nullptr);
         if (r > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
-        if (r < 0 && errno != EINTR) clock_sleep_until_ns(deadline_ns);
+        if (r < 0 && errno != EINTR) clock_sleep_until_ns(until);
     }
 }

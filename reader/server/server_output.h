@@ -23,5 +23,6 @@ bool output_client_gone(int fd);
 
 // Sleeps until the monotonic clock reaches deadline_ns (ns, as clock_nanos)
 // or the client at fd goes away, whichever comes first; fd < 0 watches
-// nothing. False when the client went away.
+// nothing. False when the client went away. The clock is read again after
+// every wake-up, so neither signals nor the scheduler make it return early.
 bool output_wait_until(int fd, int64_t deadline_ns);

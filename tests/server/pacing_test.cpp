@@ -51,6 +51,30 @@ TEST(PacingWait, RecordedDistanceBySpeedCappedByDuration) {
     for (const auto& c : cases) EXPECT_EQ(pacing_wait_ms(c.info, c.last, c.s), c.expected) << c.what;
 }
 
+// The wait is not cut to whole milliseconds, except where the cap or the
+// 32-bit rule decides it.
+TEST(PacingWait, FractionsOfAMillisecondCount) {
+    const struct {
+        const char* what;
+        FrameInfo last, info;
+        DisplaySettings s;
+        int64_t expected_ns;
+    } cases[] = {
+        {"33 ms at speed 4", frame_at(1000, 0), frame_at(1000, 33), settings(4), 8250000},
+        {"100 ms at speed 3", frame_at(1000, 0), frame_at(1000, 100), settings(3), 33333333},
+        {"40 ms at speed 1", frame_at(1000, 0), frame_at(1000, 40), settings(1), 40000000},
+        {"capped by duration", frame_at(1000, 0), frame_at(1000, 999), settings(0.3, 2500), 2500000000},
+        {"speed 0", frame_at(1000, 0), frame_at(1000, 999), settings(0), 0},
+        {"no previous frame", frame_at(0, 0), frame_at(1000, 0), settings(4), 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(static_cast<double>(pacing_wait_ns(c.info, c.last, c.s)), static_cast<double>(c.expected_ns), 1.0)
+            << c.what;
+        EXPECT_EQ(pacing_wait_ns(c.info, c.last, c.s) / 1000000, static_cast<int64_t>(pacing_wait_ms(c.info, c.last, c.s)))
+            << c.what << ": the same whole milliseconds";
+    }
+}
+
 TEST(WaitUntilNextFrameTime, WaitsFromTheLastSendOfTheCamera) {
     FrameInfo last = frame_at(1000, 0);
     FrameInfo info = frame_at(1000, 60);
