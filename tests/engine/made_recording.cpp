@@ -47,9 +47,10 @@ MadeRecording Make() {
         return made;
     }
     made.input = report.files[start].path;
-    made.filesFromInput = static_cast<int>(report.files.size()) - start;
+    for (size_t f = start; f < report.files.size(); ++f) made.files.push_back(report.files[f].path);
 
     const std::vector<libzef_test::LoaderFrame> frames = libzef_test::loader_frames(made.input);
+    made.packets = static_cast<int>(frames.size());
     for (const zefsynth::CameraReport& c : report.cameras) {
         RecordedCamera cam{c.cam, c.title, c.codec, c.bare_scans, {}, {}};
         std::vector<bool> keys;

@@ -34,7 +34,8 @@ struct MadeRecording {
     // picture: the run from there on is read, as when a user picks that
     // file.
     std::string input;
-    int filesFromInput = 0;
+    std::vector<std::string> files;  // the run from the input on
+    int packets = 0;                 // pictures and audio blocks from the input on
     std::vector<RecordedCamera> cameras;  // in input stream order
     double audioSeconds = 0;  // first block from the input on to the end of the last block
     int audioRate = 0;

@@ -41,6 +41,19 @@ double DecodedAudioSeconds(const std::string& path, int rate) {
     return static_cast<double>(raw.size()) / 2 / rate;
 }
 
+// One line per stream with its "title" tag (empty for none), then the
+// file's own title.
+std::vector<std::string> Titles(const std::string& path) {
+    std::vector<std::string> out;
+    std::string streams = Run("ffprobe -v error -show_entries stream_tags=title -of csv=p=0 " + Quote(path));
+    std::string format = Run("ffprobe -v error -show_entries format_tags=title -of csv=p=0 " + Quote(path));
+    size_t from = 0;
+    for (size_t nl; (nl = streams.find('\n', from)) != std::string::npos; from = nl + 1)
+        out.push_back(streams.substr(from, nl - from));
+    out.push_back(format.substr(0, format.find('\n')));
+    return out;
+}
+
 std::vector<uint8_t> FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -54,6 +67,7 @@ struct ContainerCase {
     std::string videoTimeBase;  // "" where the muxer chooses
     double audioSlack;          // seconds the encoder may add (MP3's delay and padding)
     bool fileDuration;          // the container keeps one duration, the longest stream's (ASF)
+    bool streamTitles;          // the container keeps a title per stream (AVI)
 };
 
 class ContainerConversion : public ::testing::TestWithParam<ContainerCase> {};
@@ -102,6 +116,15 @@ TEST_P(ContainerConversion, KeepsEveryPictureTimedAndTheSound) {
                 EXPECT_EQ(md5s[k], Md5(cam.written[k].bytes)) << "picture " << k << " is not the recorded one";
         }
     }
+    // The recording's titles: each stream's where the container has them,
+    // the first stream's as the file's.
+    std::vector<std::string> titles = Titles(out);
+    ASSERT_EQ(titles.size(), 5u);
+    if (c.streamTitles) {
+        EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 4),
+                  (std::vector<std::string>{rec.cameras[0].title, rec.cameras[1].title, rec.cameras[2].title, "Audio 1"}));
+    }
+    EXPECT_EQ(titles[4], rec.cameras[0].title);
     EXPECT_EQ(streams[3]["codec_name"], c.audioCodec);
     const double sound = DecodedAudioSeconds(out, rec.audioRate);
     EXPECT_GE(sound, rec.audioSeconds - 0.07) << "the sound is as long as the recording's";
@@ -113,10 +136,10 @@ TEST_P(ContainerConversion, KeepsEveryPictureTimedAndTheSound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ContainerConversion,
-                         ::testing::Values(ContainerCase{"avi", "avi", "", "pcm_s16le", "1/100", 0.07, false},
-                                           ContainerCase{"mp4", "mp4", "--audio mp3", "mp3", "", 0.2, false},
+                         ::testing::Values(ContainerCase{"avi", "avi", "", "pcm_s16le", "1/100", 0.07, false, true},
+                                           ContainerCase{"mp4", "mp4", "--audio mp3", "mp3", "", 0.2, false, false},
                                            ContainerCase{"asf", "asf", "--format asf --audio wma", "wmav2", "1/1000",
-                                                         0.07, true}),
+                                                         0.07, true, false}),
                          [](const ::testing::TestParamInfo<ContainerCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -1,5 +1,4 @@
 // Opening, reading and scanning the input, and what the worker reports of it.
-#include <cstring>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,12 +14,6 @@ extern "C" {
 using namespace CtrlEvent;
 
 namespace {
-
-// The input format's file list rides on a packet as side data of this type
-// and exactly this size: a 32-bit count at byte 0, then a pointer to the
-// array of C-string paths.
-constexpr int kFileListSideData = 0x4002;
-constexpr size_t kFileListSideDataSize = 64;
 
 // Stream analysis reads no more than this, so that opening a long
 // recording does not read it all twice.
@@ -182,17 +175,16 @@ void RemuxThread::CloseInput() {
 
 void RemuxThread::CheckSideData(const AVPacket* packet) {
     for (int k = 0; k < packet->side_data_elems; ++k) {
-        const AVPacketSideData& side = packet->side_data[k];
-        if (static_cast<int>(side.type) != kFileListSideData || side.size != kFileListSideDataSize) continue;
-        int32_t count = 0;
-        const char* const* paths = nullptr;
-        std::memcpy(&count, side.data, sizeof count);
-        std::memcpy(&paths, side.data + 4, sizeof paths);
+        // The input format's file list: its type and exact size are what
+        // libzef_file_list_of looks for.
+        int count = 0;
+        char** paths = nullptr;
+        if (!libzef_file_list_of(&packet->side_data[k], &count, &paths)) continue;
         if (count > 0 && paths) {
             // The names are copied now: the array belongs to the input
             // format, and the owner handles the event later.
             wxArrayString names;
-            for (int32_t n = 0; n < count; ++n) names.Add(FromSystemCodePage(paths[n] ? paths[n] : ""));
+            for (int n = 0; n < count; ++n) names.Add(FromSystemCodePage(paths[n] ? paths[n] : ""));
             PostIntData(m_owner, EVT_FILE_LIST, count, names);
         }
         ReportDuration();
