@@ -193,6 +193,29 @@ TEST(ZefConversion, KeepsEveryPictureItsTimeCameraAndTitle) {
     }
 }
 
+// The desktop program's "Match Input" with ZEF chosen names the output
+// after the input with the extension "ZEF"; the recording must survive it.
+TEST(ZefConversion, RefusesToWriteOverTheRecordingItReads) {
+    const MadeRecording& rec = ConversionRecording();
+    ASSERT_FALSE(rec.files.empty());
+    const std::string dir = TempPath("own_name");
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> copies, before;
+    for (const std::string& f : rec.files) {
+        copies.push_back(dir + "/" + std::filesystem::path(f).filename().string());
+        std::filesystem::copy_file(f, copies.back(), std::filesystem::copy_options::overwrite_existing);
+        before.push_back(Md5(FileBytes(copies.back())));
+    }
+    std::string input = copies.front();
+    std::string output = input.substr(0, input.size() - 4) + ".ZEF";
+    std::string said;
+    EXPECT_EQ(Convert(input, output, "--stream 0", &said), 2) << said;
+    EXPECT_NE(said.find("Error during Remuxing Open file: the output would overwrite the input file"),
+              std::string::npos)
+        << said;
+    for (size_t k = 0; k < copies.size(); ++k) EXPECT_EQ(Md5(FileBytes(copies[k])), before[k]) << copies[k];
+}
+
 }  // namespace
 
 #endif

@@ -10,6 +10,7 @@ extern "C" {
 #include "audio_reencoder.h"
 #include "jpeg_names.h"
 #include "libzef.h"
+#include "output_guard.h"
 #include "remux_thread.h"
 #include "stream_event.h"
 
@@ -40,6 +41,16 @@ void RemuxThread::Remux(const wxString& inputPath, const wxString& outputPath) {
                                                            m_outputFormat, outputPath));
         return;
     }
+    // A picture muxer writes one file per picture from a numbered name;
+    // a plain name would take the first picture only.
+    wxString target = IsPictureMuxer(muxer) ? NumberedPictureName(outputPath) : outputPath;
+    const std::string overwritten =
+        OverwrittenInput(m_inputFiles, outputPath.utf8_string(), wxString(muxer->name) == "libzef");
+    if (!overwritten.empty()) {
+        ReportError("Remuxing Open file",
+                    "the output would overwrite the input file \"" + wxString::FromUTF8(overwritten) + "\"");
+        return;
+    }
     // The scan read the input to its end; the conversion reads it again
     // from its start. Opened again before the output is made, so an input
     // that has gone leaves no output file behind (its error is told).
@@ -50,9 +61,6 @@ void RemuxThread::Remux(const wxString& inputPath, const wxString& outputPath) {
         return;
     }
     m_output->oformat = muxer;
-    // A picture muxer writes one file per picture from a numbered name;
-    // a plain name would take the first picture only.
-    wxString target = IsPictureMuxer(muxer) ? NumberedPictureName(outputPath) : outputPath;
     m_output->url = av_strdup(target.utf8_str());
     bool createdFile = false;
     if (!(muxer->flags & AVFMT_NOFILE)) {

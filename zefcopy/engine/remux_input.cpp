@@ -53,6 +53,7 @@ int RemuxThread::OpenInput(const wxString& path) {
         return code;
     }
     m_inputPath = path;
+    m_inputFiles.assign(1, path.utf8_string());
     m_decoders.assign(m_input->nb_streams, nullptr);
     for (unsigned i = 0; i < m_input->nb_streams; ++i) OpenDecoder(i);
     PostText(m_owner, EVT_FILE_OPENED, path);
@@ -184,7 +185,11 @@ void RemuxThread::CheckSideData(const AVPacket* packet) {
             // The names are copied now: the array belongs to the input
             // format, and the owner handles the event later.
             wxArrayString names;
-            for (int n = 0; n < count; ++n) names.Add(FromSystemCodePage(paths[n] ? paths[n] : ""));
+            m_inputFiles.assign(1, m_inputPath.utf8_string());
+            for (int n = 0; n < count; ++n) {
+                names.Add(FromSystemCodePage(paths[n] ? paths[n] : ""));
+                m_inputFiles.push_back(paths[n] ? paths[n] : "");
+            }
             PostIntData(m_owner, EVT_FILE_LIST, count, names);
         }
         ReportDuration();

@@ -151,6 +151,9 @@ class RemuxThread : public wxThread {
     double m_fpsOverride = 0.0;
     bool m_startFromZero = true;
     AVFormatContext* m_input = nullptr;
+    // The input path and the files of its run, as the input's file list
+    // last named them (UTF-8): what no output may overwrite.
+    std::vector<std::string> m_inputFiles;
     bool m_running = false;
     bool m_converting = false;     // running is for a conversion, not a scan
     bool m_deferredStart = false;  // a start came during a scan; queued again after it
