@@ -31,61 +31,182 @@ void log_summary(int count, int64_t swaps, int passes) {
 
 // Keys of layouts whose key wraps are usable as plain numbers when all of
 // them lie within less than half the 32-bit circle: then, counted from the
-// start of that arc, every wrapped difference equals the plain one. Returns
-// false when no such arc exists; otherwise rebases the keys onto it.
-bool rebase_wrapped_keys(std::vector<uint64_t>& keys) {
-    std::vector<uint64_t> sorted(keys);
+// start of that arc, every wrapped difference equals the plain one. Finds
+// that start; false when no such arc exists.
+bool wrapped_key_base(const uint8_t* entries, int count, size_t es, const IndexOps* ops, uint32_t* base) {
+    std::vector<uint64_t> sorted(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        sorted[static_cast<size_t>(i)] = ops->sort_key(entries + static_cast<size_t>(i) * es);
     std::sort(sorted.begin(), sorted.end());
     // The widest gap between neighbours on the circle; the keys occupy the rest.
     uint64_t widest = sorted.front() + (1ULL << 32) - sorted.back();
-    uint64_t base = sorted.front();
+    uint64_t start = sorted.front();
     for (size_t i = 1; i < sorted.size(); ++i) {
         if (sorted[i] - sorted[i - 1] > widest) {
             widest = sorted[i] - sorted[i - 1];
-            base = sorted[i];
+            start = sorted[i];
         }
     }
     if (widest <= (1ULL << 31)) return false;
-    for (uint64_t& k : keys) k = static_cast<uint32_t>(static_cast<uint32_t>(k) - static_cast<uint32_t>(base));
+    *base = static_cast<uint32_t>(start);
     return true;
 }
 
-struct Item {
-    uint64_t key;
-    int32_t index;        // position in the stored index
-    int32_t later_before; // entries sorting after this one that stand before it
-};
+// The index in time order, entries moved in place, with the figures the
+// bubble sort would report:
+//  - swaps: the bubble sort swaps exactly the pairs that stand in the wrong
+//    order (inversions), so they are counted as runs are put in order;
+//  - passes: each pass moves an entry one place towards the front while a
+//    later-sorting entry stands before it, so the passes with swaps are the
+//    largest number of places any entry moves to the front, and one more
+//    pass finds nothing to swap.
+// Runs that descend strictly are reversed where they stand (no two equal
+// entries change order); the runs are then merged pairwise, stably, with one
+// buffer reused for every merge. An index stored in reverse is one run and
+// needs no memory at all.
+class RunSorter {
+  public:
+    RunSorter(uint8_t* entries, int count, size_t es, const IndexOps* ops, bool wraps, uint32_t base)
+        : e_(entries), n_(count), es_(es), ops_(ops), wraps_(wraps), base_(base) {}
 
-// Stable bottom-up merge sort. When an item is taken from the right run, all
-// items left in the left run are strictly greater: each such pair is one
-// swap of the bubble sort, and the count per item is how many passes it
-// needs to reach its place.
-int64_t merge_sort(std::vector<Item>& a) {
-    std::vector<Item> tmp(a.size());
-    int64_t inversions = 0;
-    const size_t n = a.size();
-    for (size_t width = 1; width < n; width *= 2) {
-        for (size_t lo = 0; lo < n; lo += 2 * width) {
-            const size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
-            size_t i = lo, j = mid, k = lo;
-            while (i < mid && j < hi) {
-                if (a[j].key < a[i].key) {
-                    tmp[k] = a[j++];
-                    const size_t greater = mid - i;
-                    tmp[k].later_before += static_cast<int32_t>(greater);
-                    inversions += static_cast<int64_t>(greater);
-                    ++k;
+    // Returns the passes; swaps() afterwards. Throws std::bad_alloc.
+    int sort() {
+        find_runs();
+        if (runs_.size() == 1) return n_;  // one descending run: every entry moves, the last one n-1 places
+        origin_.resize(static_cast<size_t>(n_));
+        for (const Run& r : runs_)
+            for (int t = 0; t < r.length; ++t)
+                origin_[static_cast<size_t>(r.start + t)] = r.reversed ? r.start + r.length - 1 - t : r.start + t;
+        while (runs_.size() > 1) {
+            std::vector<Run> merged;
+            for (size_t k = 0; k + 1 < runs_.size(); k += 2) {
+                merge(runs_[k], runs_[k + 1]);
+                merged.push_back({runs_[k].start, runs_[k].length + runs_[k + 1].length, false});
+            }
+            if (runs_.size() % 2) merged.push_back(runs_.back());
+            runs_.swap(merged);
+        }
+        int most_moved = 0;
+        for (int p = 0; p < n_; ++p) most_moved = std::max(most_moved, origin_[static_cast<size_t>(p)] - p);
+        return most_moved + 1;
+    }
+    int64_t swaps() const { return swaps_; }
+
+  private:
+    struct Run {
+        int start;
+        int length;
+        bool reversed;
+    };
+
+    uint8_t* at(int i) const { return e_ + static_cast<size_t>(i) * es_; }
+    uint64_t key(const uint8_t* entry) const {
+        const uint64_t k = ops_->sort_key(entry);
+        return wraps_ ? static_cast<uint32_t>(static_cast<uint32_t>(k) - base_) : k;
+    }
+
+    void find_runs() {
+        int i = 0;
+        while (i < n_) {
+            int j = i + 1;
+            uint64_t last = key(at(i));
+            uint64_t next = j < n_ ? key(at(j)) : 0;
+            if (j < n_ && next < last) {
+                // Each key is taken once: with the reversal this scan is
+                // all an index stored in reverse costs.
+                do {
+                    last = next;
+                    ++j;
+                } while (j < n_ && (next = key(at(j))) < last);
+                for (int a = i, b = j - 1; a < b; ++a, --b) swap_entries(at(a), at(b));
+                const int64_t length = j - i;
+                swaps_ += length * (length - 1) / 2;
+                runs_.push_back({i, j - i, true});
+            } else {
+                while (j < n_ && (next = key(at(j))) >= last) {
+                    last = next;
+                    ++j;
+                }
+                runs_.push_back({i, j - i, false});
+            }
+            i = j;
+        }
+    }
+
+    // Through a small block on the stack: byte by byte would cost more than
+    // the rest of opening the file.
+    void swap_entries(uint8_t* a, uint8_t* b) const {
+        uint8_t block[64];
+        for (size_t done = 0; done < es_; done += sizeof block) {
+            const size_t n = std::min(sizeof block, es_ - done);
+            std::memcpy(block, a + done, n);
+            std::memcpy(a + done, b + done, n);
+            std::memcpy(b + done, block, n);
+        }
+    }
+
+    void take(int to, const uint8_t* entry, int origin) {
+        std::memcpy(at(to), entry, es_);
+        origin_[static_cast<size_t>(to)] = origin;
+    }
+
+    // Merges two neighbouring runs, stably: on equal keys the left one's
+    // entry comes first. The shorter run goes into the buffer.
+    void merge(const Run& left, const Run& right) {
+        const int shorter = std::min(left.length, right.length);
+        spare_.resize(static_cast<size_t>(shorter) * es_);
+        spare_origin_.resize(static_cast<size_t>(shorter));
+        if (left.length <= right.length) {
+            const Run& r = left;
+            std::memcpy(spare_.data(), at(r.start), static_cast<size_t>(r.length) * es_);
+            std::copy_n(origin_.begin() + r.start, r.length, spare_origin_.begin());
+            int a = 0, b = right.start, out = left.start;
+            const int b_end = right.start + right.length;
+            while (a < left.length && b < b_end) {
+                const uint8_t* ea = spare_.data() + static_cast<size_t>(a) * es_;
+                if (key(at(b)) < key(ea)) {
+                    swaps_ += left.length - a;  // every entry left in the left run sorts after it
+                    take(out++, at(b), origin_[static_cast<size_t>(b)]);
+                    ++b;
                 } else {
-                    tmp[k++] = a[i++];
+                    take(out++, ea, spare_origin_[static_cast<size_t>(a)]);
+                    ++a;
                 }
             }
-            while (i < mid) tmp[k++] = a[i++];
-            while (j < hi) tmp[k++] = a[j++];
+            for (; a < left.length; ++a)
+                take(out++, spare_.data() + static_cast<size_t>(a) * es_, spare_origin_[static_cast<size_t>(a)]);
+        } else {
+            std::memcpy(spare_.data(), at(right.start), static_cast<size_t>(right.length) * es_);
+            std::copy_n(origin_.begin() + right.start, right.length, spare_origin_.begin());
+            int b = right.length - 1, a = left.start + left.length - 1, out = right.start + right.length - 1;
+            while (b >= 0 && a >= left.start) {
+                const uint8_t* eb = spare_.data() + static_cast<size_t>(b) * es_;
+                if (key(eb) < key(at(a))) {
+                    swaps_ += b + 1;  // every entry left in the right run sorts before it
+                    take(out--, at(a), origin_[static_cast<size_t>(a)]);
+                    --a;
+                } else {
+                    take(out--, eb, spare_origin_[static_cast<size_t>(b)]);
+                    --b;
+                }
+            }
+            for (; b >= 0; --b)
+                take(out--, spare_.data() + static_cast<size_t>(b) * es_, spare_origin_[static_cast<size_t>(b)]);
         }
-        a.swap(tmp);
     }
-    return inversions;
-}
+
+    uint8_t* e_;
+    int n_;
+    size_t es_;
+    const IndexOps* ops_;
+    bool wraps_;
+    uint32_t base_;
+    std::vector<Run> runs_;
+    std::vector<int> origin_;     // per place: where its entry stood in the stored index
+    std::vector<uint8_t> spare_;  // the run being merged, moved out of the way
+    std::vector<int> spare_origin_;
+    int64_t swaps_ = 0;
+};
 
 }  // namespace
 
@@ -119,35 +240,24 @@ void index_bubblesort(uint8_t* entries, int count, int entry_size, int (*compare
 bool index_sort(uint8_t* entries, int count, int entry_size, const IndexOps* ops) {
     if (count < 2) return true;
     const size_t es = static_cast<size_t>(entry_size);
-    std::vector<uint64_t> keys;
-    std::vector<Item> items;
-    std::vector<uint8_t> sorted;
+    // The bubble sort's first pass: an index in order costs nothing more.
+    int first_descent = -1;
+    for (int i = 0; i + 1 < count && first_descent < 0; ++i)
+        if (ops->compare(entries + static_cast<size_t>(i) * es, entries + static_cast<size_t>(i + 1) * es) > 0)
+            first_descent = i;
+    if (first_descent < 0) return true;  // one pass, no message
     try {
-        keys.resize(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) keys[static_cast<size_t>(i)] = ops->sort_key(entries + static_cast<size_t>(i) * es);
-        if (ops->key_wraps && !rebase_wrapped_keys(keys)) {
+        uint32_t base = 0;
+        if (ops->key_wraps && !wrapped_key_base(entries, count, es, ops, &base)) {
             // Entries more than about 24.8 days apart: only the bubble sort
             // itself gives its order.
             index_bubblesort(entries, count, entry_size, ops->compare);
             return true;
         }
-        int first_descent = -1;
-        for (int i = 0; i + 1 < count && first_descent < 0; ++i)
-            if (keys[static_cast<size_t>(i)] > keys[static_cast<size_t>(i) + 1]) first_descent = i;
-        if (first_descent < 0) return true;  // in order: one pass, no message
-
-        items.resize(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) items[static_cast<size_t>(i)] = {keys[static_cast<size_t>(i)], i, 0};
-        const int64_t swaps = merge_sort(items);
-        int most_passes = 0;
-        sorted.resize(static_cast<size_t>(count) * es);
-        for (size_t p = 0; p < items.size(); ++p) {
-            most_passes = std::max(most_passes, static_cast<int>(items[p].later_before));
-            std::memcpy(sorted.data() + p * es, entries + static_cast<size_t>(items[p].index) * es, es);
-        }
-        std::memcpy(entries, sorted.data(), sorted.size());
+        RunSorter sorter(entries, count, es, ops, ops->key_wraps, base);
+        const int passes = sorter.sort();
         log_first_swap(count - 1, first_descent);
-        log_summary(count, swaps, most_passes + 1);
+        log_summary(count, sorter.swaps(), passes);
         return true;
     } catch (const std::bad_alloc&) {
         return false;

@@ -1,14 +1,16 @@
 // The index sort on load gives exactly the order and the messages of a plain
 // bubble sort with early exit, written out here as the reference.
+#include "store/index_sort.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
 
 #include "services/log.h"
 #include "store/index_layout.h"
-#include "store/index_sort.h"
 #include "support/store_builders.h"
 #include "support/test_env.h"
 
@@ -115,6 +117,23 @@ TEST(IndexSort, SameOrderAndMessagesAsBubbleSort) {
             expect_same_as_bubblesort(type, equal, "equal");
             expect_same_as_bubblesort(type, last_smallest, "last smallest");
             expect_same_as_bubblesort(type, sawtooth, "sawtooth");
+            // Partly reversed indexes: runs the sort reverses in place and
+            // merges, left runs longer and shorter than right ones, equal
+            // entries at the joins of descending runs.
+            Times blocks_reversed, halves_swapped, plateaus, tail_reversed;
+            for (int i = 0; i < n; ++i) {
+                const int block = 1 + i % 3 * 4;  // blocks of 1, 5 and 9 entries
+                const int start = i / block * block;
+                blocks_reversed.push_back(sorted[static_cast<size_t>(std::min(n - 1, start + block - 1 - i % block))]);
+                halves_swapped.push_back(sorted[static_cast<size_t>((i + n / 3) % n)]);
+                plateaus.push_back({1600000000u + static_cast<uint32_t>((n - i) / 4), 0});
+            }
+            tail_reversed = sorted;
+            std::reverse(tail_reversed.begin() + n / 4, tail_reversed.end());
+            expect_same_as_bubblesort(type, blocks_reversed, "blocks reversed");
+            expect_same_as_bubblesort(type, halves_swapped, "halves swapped");
+            expect_same_as_bubblesort(type, plateaus, "descending with plateaus");
+            expect_same_as_bubblesort(type, tail_reversed, "tail reversed");
             for (int round = 0; round < 20; ++round) {
                 // Few distinct times give many equal entries.
                 const uint32_t spread = round % 2 ? 5 : 100000;
