@@ -32,6 +32,72 @@ int read_record(FrameInfo* info) {
     return partition_read_entry(st->partition, info->buffer, info->buffer_size);
 }
 
+// ---- bare scans read around a gap ---------------------------------------------
+//
+// The header of a bare scan goes between the picture's text block and its
+// scan. Moving the whole scan up to make room for it would cost as much as
+// reading it again, so a picture of a camera whose last picture was a bare
+// scan is read with the room already left: the PicHeader at the start of
+// the buffer, the rest of the record JPEG_HEADER_SIZE bytes further on. Only
+// the text block then moves, down in front of the gap. A record that turns
+// out not to be a bare scan the loader can complete is moved back together
+// and decoded as any other.
+
+constexpr uint64_t channel_bit(int32_t channel) {
+    return 1ULL << (static_cast<uint32_t>(channel) & 63u);
+}
+
+bool expect_bare_scan(const FrameInfo* info) {
+    const ReaderState* st = info->state;
+    const int64_t record = static_cast<uint32_t>(info->record_size);
+    return (st->bare_scan_channels & channel_bit(st->entry_channel)) != 0 && record >= PIC_HEADER_BYTES &&
+           record + JPEG_HEADER_SIZE + 2 <= info->buffer_size;
+}
+
+int read_record_around_gap(FrameInfo* info) {
+    ReaderState* st = info->state;
+    if (!st->partition) return -1;
+    ++st->records_read;
+    return partition_read_entry_around(st->partition, info->buffer, info->buffer_size,
+                                       static_cast<uint32_t>(PIC_HEADER_BYTES), JPEG_HEADER_SIZE);
+}
+
+bool is_bare_scan(const PicHeader& pic) {
+    return (pic.vid_format == 0 || pic.vid_format == 1) && (pic.mode & 1u) != 0;
+}
+
+// Whether a picture read around the gap is a bare scan that every check of
+// decode_video lets through to the header rebuild.
+bool bare_scan_fits_gap(const FrameInfo* info, int64_t n) {
+    if (n < PIC_HEADER_BYTES) return false;
+    PicHeader pic;
+    std::memcpy(&pic, info->buffer, sizeof pic);
+    if (pic.size < 0 || pic.size >= info->buffer_size || !picture_header_valid(pic) || !is_bare_scan(pic)) return false;
+    const int64_t payload = PIC_HEADER_BYTES + pic.start_offset;
+    if (payload + pic.size > n) return false;
+    const int64_t bitmap_block = payload + ((static_cast<int64_t>(pic.size) + 3) & ~int64_t{3});
+    if ((pic.status & PIC_STATUS_BITMAPS) && !bitmap_block_fits(n, bitmap_block)) return false;
+    return n + JPEG_HEADER_SIZE + 2 <= info->buffer_size;
+}
+
+// Puts the record read around the gap back together, as a plain read leaves it.
+void close_gap(FrameInfo* info, int64_t n) {
+    if (n > PIC_HEADER_BYTES)
+        std::memmove(info->buffer + PIC_HEADER_BYTES, info->buffer + PIC_HEADER_BYTES + JPEG_HEADER_SIZE,
+                     static_cast<size_t>(n - PIC_HEADER_BYTES));
+}
+
+void note_coding(FrameInfo* info, int64_t n) {
+    if (n < PIC_HEADER_BYTES) return;
+    PicHeader pic;
+    std::memcpy(&pic, info->buffer, sizeof pic);
+    ReaderState* st = info->state;
+    if (pic.version == ZEF_PIC_VERSION && is_bare_scan(pic))
+        st->bare_scan_channels |= channel_bit(st->entry_channel);
+    else
+        st->bare_scan_channels &= ~channel_bit(st->entry_channel);
+}
+
 // cam x 65536 and channel x 256 from numbers the file holds: a damaged
 // header may hold any value, so the product wraps in 32 bits instead of
 // overflowing.
@@ -83,11 +149,40 @@ bool rebuild_jpeg(FrameInfo* info, int64_t& n, int64_t payload, int64_t& bitmap_
     return true;
 }
 
-// A picture read into the buffer (n bytes).
-int decode_video(FrameInfo* info, int read) {
+// The bare scan of a picture read around the gap, completed: the text
+// block moves down in front of the gap, the rebuilt header fills it, FF D9
+// follows the scan. The same result as rebuild_jpeg.
+bool fill_gap(FrameInfo* info, int64_t& n, int64_t payload, int64_t& bitmap_block) {
+    uint8_t* buf = info->buffer;
+    auto* pic = reinterpret_cast<PicHeader*>(buf);
+    uint8_t scratch[JPEG_SCRATCH_BYTES];
+    const int h = jpeg_build_header(pic, scratch, JPEG_SCRATCH_BYTES);
+    if (h != JPEG_HEADER_SIZE) {
+        close_gap(info, n);
+        return rebuild_jpeg(info, n, payload, bitmap_block);
+    }
+    std::memmove(buf + PIC_HEADER_BYTES, buf + PIC_HEADER_BYTES + h, pic->start_offset);
+    std::memcpy(buf + payload, scratch, static_cast<size_t>(h));
+    n += h;
+    const int64_t end = payload + h + pic->size;
+    std::memmove(buf + end + 2, buf + end, static_cast<size_t>(n - end));
+    buf[end] = 0xFF;
+    buf[end + 1] = 0xD9;
+    n += 2;
+    pic->size += h + 2;
+    bitmap_block += h + 2;
+    return true;
+}
+
+// A picture read into the buffer (n bytes), plainly or around the gap.
+int decode_video(FrameInfo* info, int read, bool gapped) {
     uint8_t* buf = info->buffer;
     auto* pic = reinterpret_cast<PicHeader*>(buf);
     int64_t n = read;
+    if (gapped && !bare_scan_fits_gap(info, n)) {
+        close_gap(info, n);
+        gapped = false;
+    }
     int32_t size = word_at(buf, n, offsetof(PicHeader, size));
     if (n < PIC_HEADER_BYTES || size >= info->buffer_size) return failed_read(info, read, size);
     pic->milliseconds %= 1000;
@@ -104,7 +199,9 @@ int decode_video(FrameInfo* info, int read) {
 
     bool jpeg = pic->vid_format == 0 || pic->vid_format == 1;
     bool bare_scan = jpeg && (pic->mode & 1u) != 0;
-    if (bare_scan && !rebuild_jpeg(info, n, payload, bitmap_block)) return failed_read(info, read, size);
+    if (bare_scan &&
+        !(gapped ? fill_gap(info, n, payload, bitmap_block) : rebuild_jpeg(info, n, payload, bitmap_block)))
+        return failed_read(info, read, size);
 
     info->stream_id = pic->cam;
     info->data = buf + payload;
@@ -244,11 +341,13 @@ int loader_read_current(const LoadCall& call) {
     if (kind == FRAME_KIND_AUDIO) {
         r = decode_audio(info, read_record(info));
     } else {
-        int n = read_record(info);
+        const bool gapped = kind == FRAME_KIND_VIDEO && expect_bare_scan(info);
+        int n = gapped ? read_record_around_gap(info) : read_record(info);
         // A JPEG picture is video whatever flags its entry carries.
         if (kind == FRAME_KIND_OTHER && record_is_jpeg_picture(info->buffer, n)) kind = FRAME_KIND_VIDEO;
         if (kind == FRAME_KIND_VIDEO) {
-            r = decode_video(info, n);
+            r = decode_video(info, n, gapped);
+            note_coding(info, n);
         } else {
             r = decode_other(info, n);
             if (r <= 0) {

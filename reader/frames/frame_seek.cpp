@@ -31,6 +31,7 @@ int look_up_current(FrameInfo* info) {
     info->index_ms = ms % 1000;
     info->frame_flags = flags;
     info->position = current_entry(ctx);
+    info->state->entry_channel = channel;
     return r;
 }
 

@@ -32,4 +32,10 @@ struct ReaderState {
     uint32_t delivered_flags = 0;
     // Records read from files by the loader (frames and time comparisons).
     uint32_t records_read = 0;
+    // The channel of the current index entry, and per channel (modulo 64)
+    // whether its last picture was a bare JPEG scan: a camera keeps its
+    // coding, so its next picture is read with room left for the header
+    // the loader puts in front of the scan.
+    int32_t entry_channel = 0;
+    uint64_t bare_scan_channels = 0;
 };

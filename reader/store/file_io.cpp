@@ -4,15 +4,16 @@
 // Compiled twice: plain for the shared library, and with ZEF_FILE_FAULTS for
 // the static archive of the tests, where every call first asks the fault
 // seam (store/file_faults.h) whether it is to fail.
+#include "store/file_io.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <new>
-
-#include "store/file_io.h"
 
 #ifdef ZEF_FILE_FAULTS
 #include "store/file_faults.h"
@@ -57,6 +58,33 @@ uint32_t zf_read(void* buffer, uint32_t count, ZefFile* f) {
         done += static_cast<uint32_t>(n);
     }
     return done;
+}
+
+uint32_t zf_read_split(void* first, uint32_t first_count, void* second, uint32_t second_count, ZefFile* f) {
+    if (!f || (!first && first_count) || (!second && second_count)) return 0;
+    if (ZF_FAULT_DUE(ZfOp::read)) return 0;
+    iovec parts[2] = {{first, first_count}, {second, second_count}};
+    const uint64_t total = static_cast<uint64_t>(first_count) + second_count;
+    uint64_t done = 0;
+    while (done < total) {
+        // Skip what already arrived, in whichever part it lies.
+        iovec rest[2];
+        int n_rest = 0;
+        uint64_t skip = done;
+        for (const iovec& part : parts) {
+            if (skip >= part.iov_len) {
+                skip -= part.iov_len;
+                continue;
+            }
+            rest[n_rest++] = {static_cast<uint8_t*>(part.iov_base) + skip, part.iov_len - skip};
+            skip = 0;
+        }
+        const ssize_t n = ::readv(f->fd, rest, n_rest);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<uint64_t>(n);
+    }
+    return static_cast<uint32_t>(done);
 }
 
 uint32_t zf_write(const void* buffer, uint32_t count, ZefFile* f) {

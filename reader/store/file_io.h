@@ -13,6 +13,10 @@ struct ZefFile;  // an open file
 ZefFile* zf_open(const char* name, const char* mode);
 // Reads until count bytes arrived, a read fails or end of file; bytes read.
 uint32_t zf_read(void* buffer, uint32_t count, ZefFile* f);
+// Reads like zf_read, the first `first_count` bytes to `first` and the next
+// `second_count` to `second`, with one system call where the system allows:
+// a record can so be read around a gap left in the caller's buffer.
+uint32_t zf_read_split(void* first, uint32_t first_count, void* second, uint32_t second_count, ZefFile* f);
 // One write; bytes written.
 uint32_t zf_write(const void* buffer, uint32_t count, ZefFile* f);
 // whence 0 start, 1 current, 2 end: 0 on success, 1 on failure.

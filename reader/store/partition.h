@@ -64,6 +64,12 @@ int partition_get_index_info(PartitionContext* ctx, int copy_mode, int* channel,
 // Reads the current entry's record (at most `capacity` bytes) into buffer:
 // bytes read, or -4/-3/-2/-1. Does not move the current entry.
 int partition_read_entry(PartitionContext* ctx, uint8_t* buffer, int capacity);
+// The same, with `gap` bytes of the buffer left free after the record's
+// first `split` bytes (the rest follows the gap; at most capacity - gap
+// bytes are read): room made for bytes to be inserted, without moving the
+// record afterwards. Returns the record's bytes read, or the codes of
+// partition_read_entry (-1 also when the buffer has no room for the gap).
+int partition_read_entry_around(PartitionContext* ctx, uint8_t* buffer, int capacity, uint32_t split, uint32_t gap);
 
 // ---- writer ----------------------------------------------------------------
 

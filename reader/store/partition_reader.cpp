@@ -328,7 +328,11 @@ int partition_get_index_info(PartitionContext* ctx, int copy_mode, int* channel,
     return ctx->index_ops->info(entry, copy_mode, channel, size, time, ms, flags, text_out);
 }
 
-int partition_read_entry(PartitionContext* ctx, uint8_t* buffer, int capacity) {
+namespace {
+
+// Reads the current entry's record, at most `capacity` bytes of it: the
+// first `split` bytes to buffer, the rest `gap` bytes further on.
+int read_current(PartitionContext* ctx, uint8_t* buffer, int capacity, uint32_t split, uint32_t gap) {
     if (!ctx || ctx->section_slot[SECTION_DATA] < 0 || ctx->section_slot[SECTION_INDEX] < 0) return -4;
     if (ctx->current_entry < 0 || ctx->current_entry >= ctx->index.n_entries) return -3;
     uint32_t size = 0;
@@ -342,7 +346,9 @@ int partition_read_entry(PartitionContext* ctx, uint8_t* buffer, int capacity) {
         if (zf_seek(ctx->file, pos, 0) != 0) return -2;
         ctx->current_file_pos = static_cast<int32_t>(pos);
     }
-    const uint32_t got = zf_read(buffer, count, ctx->file);
+    const uint32_t first = count < split ? count : split;
+    const uint32_t got = gap == 0 ? zf_read(buffer, count, ctx->file)
+                                  : zf_read_split(buffer, first, buffer + split + gap, count - first, ctx->file);
     if (got < count) {
         // The file pointer moved by `got`: the next read must seek again.
         ctx->current_file_pos = -1;
@@ -350,4 +356,15 @@ int partition_read_entry(PartitionContext* ctx, uint8_t* buffer, int capacity) {
     }
     ctx->current_file_pos = static_cast<int32_t>(pos + got);
     return static_cast<int>(got);
+}
+
+}  // namespace
+
+int partition_read_entry(PartitionContext* ctx, uint8_t* buffer, int capacity) {
+    return read_current(ctx, buffer, capacity, 0, 0);
+}
+
+int partition_read_entry_around(PartitionContext* ctx, uint8_t* buffer, int capacity, uint32_t split, uint32_t gap) {
+    if (capacity < 0 || static_cast<uint32_t>(capacity) < gap) return -1;
+    return read_current(ctx, buffer, capacity - static_cast<int>(gap), split, gap);
 }
