@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -334,6 +335,34 @@ TEST_F(WriterFixture, FailedStepIsRetriedWithTheNextNumber) {
     finish();
     EXPECT_EQ(read_back(base_ + ".zef").size(), 1u);
     EXPECT_EQ(read_back(base_ + "_002.zef").size(), 1u);
+}
+
+// One write per record, none kept back: a record whose write returned is in
+// the file even when the process is killed the moment after (recovery
+// rebuilds the index from such records).
+TEST_F(WriterFixture, ARecordWhoseWriteReturnedSurvivesAKill) {
+    const std::vector<Bytes> r = {video(1, 0, 0, 1, 700), video(2, 0, 0, 1, 300), video(3, 0, 0, 1, 5000)};
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PartitionContext* ctx = partition_write_initialise(base_.c_str(), 3, 100, 5);
+        for (const Bytes& b : r)
+            if (!ctx ||
+                partition_write_data(ctx, b.data(), static_cast<int>(b.size()), 1, 0, 0) != static_cast<int>(b.size()))
+                ::_exit(1);
+        ::raise(SIGKILL);
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+    const Bytes f = read_bytes(base_ + ".zef");
+    size_t at = 28 + 24 + 160;
+    for (size_t i = 0; i < r.size(); ++i) {
+        ASSERT_GE(f.size(), at + r[i].size());
+        EXPECT_TRUE(std::equal(r[i].begin(), r[i].end(), f.begin() + static_cast<long>(at))) << "record " << i;
+        at += r[i].size();
+    }
 }
 
 // A write that the system cuts short (here: the file size limit) must leave
