@@ -33,6 +33,8 @@ ZefFile* zf_open(const char* name, const char* mode) {
         flags = O_RDONLY;
     else if (std::strcmp(mode, "w") == 0 || std::strcmp(mode, "wb") == 0)
         flags = O_WRONLY | O_CREAT;  // never truncated: the writer reuses pre-sized files
+    else if (std::strcmp(mode, "wx") == 0 || std::strcmp(mode, "wbx") == 0)
+        flags = O_WRONLY | O_CREAT | O_EXCL;  // a new file only: nothing of that name, not even a link
     else
         return nullptr;
     if (ZF_FAULT_DUE(ZfOp::open)) return nullptr;

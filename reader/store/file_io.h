@@ -9,7 +9,8 @@
 struct ZefFile;  // an open file
 
 // Mode "r"/"rb": read, the file must exist. "w"/"wb": write, created when
-// missing, never truncated. Any other mode fails. Null on failure.
+// missing, never truncated. "wx"/"wbx": write a file made anew, failing when
+// the name exists (also as a link). Any other mode fails. Null on failure.
 ZefFile* zf_open(const char* name, const char* mode);
 // Reads until count bytes arrived, a read fails or end of file; bytes read.
 uint32_t zf_read(void* buffer, uint32_t count, ZefFile* f);

@@ -302,7 +302,7 @@ extern "C" int zefReader_repairPartition(const char* path, const char* out_path,
     if (report) std::memset(report, 0, sizeof *report);
     if (!path) return -1;
     struct stat st;
-    if (out_path && ::stat(out_path, &st) == 0) {
+    if (out_path && ::lstat(out_path, &st) == 0) {
         log_message(LOG_DEBUG, "REPAIR: %s exists; the repaired copy needs a new name\n", out_path);
         return -1;
     }

@@ -80,7 +80,7 @@ bool write_all(record_scan::FileBytes& b, const RepairPlan& plan, ZefFile* f) {
 }  // namespace
 
 bool repair_write(record_scan::FileBytes& b, const RepairPlan& plan, const char* out_path) {
-    ZefFile* f = zf_open(out_path, "w");
+    ZefFile* f = zf_open(out_path, "wx");
     if (!f) {
         log_message(LOG_DEBUG, "REPAIR: failed to create %s\n", out_path);
         return false;

@@ -1,6 +1,7 @@
 // What zefReader_repairPartition refuses, when it has nothing to do, and
 // that it never touches anything but the new file.
 #include <dirent.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -106,6 +107,15 @@ TEST(RepairOutput, AnExistingOutputIsRefusedAndLeftAsItWas) {
     // The file itself is no place for its repaired copy either.
     EXPECT_EQ(zefReader_repairPartition(path.c_str(), path.c_str(), nullptr), -1);
     EXPECT_EQ(read_bytes(path), original);
+}
+
+// A link of that name, even one to nothing, could send the copy elsewhere.
+TEST(RepairOutput, AnOutputNameThatIsALinkIsRefused) {
+    const std::string dir = make_temp_subdir("output-link");
+    const std::string path = unfinished(dir, 3);
+    ASSERT_EQ(symlink((dir + "/elsewhere.zef").c_str(), (dir + "/link.zef").c_str()), 0);
+    EXPECT_EQ(zefReader_repairPartition(path.c_str(), (dir + "/link.zef").c_str(), nullptr), -1);
+    EXPECT_FALSE(file_exists(dir + "/elsewhere.zef"));
 }
 
 TEST(RepairOutput, WithoutAnOutputTheFileIsOnlyExamined) {

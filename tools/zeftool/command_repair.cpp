@@ -47,7 +47,9 @@ std::string name_of(const std::string& path) {
 }
 
 std::string in_folder(const std::string& path, const std::string& name) {
-    return path.find('/') == std::string::npos ? name : folder_of(path) + "/" + name;
+    if (path.find('/') == std::string::npos) return name;
+    const std::string folder = folder_of(path);
+    return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 // "repaired-NAME" beside the file: a name that does not continue the file's
@@ -62,7 +64,7 @@ std::string temporary_beside(const std::string& path) {
         std::string name = in_folder(path, "." + name_of(path) + ".repair-" + std::to_string(getpid()) + "-" +
                                                std::to_string(n));
         struct stat st;
-        if (stat(name.c_str(), &st) != 0) return name;
+        if (lstat(name.c_str(), &st) != 0) return name;
     }
 }
 
@@ -159,7 +161,7 @@ int run_repair(int argc, char** argv) {
     const std::string path = args.positional()[0];
     const std::string output = args.value("--output", default_output(path));
     struct stat st;
-    if (!in_place && stat(output.c_str(), &st) == 0)
+    if (!in_place && lstat(output.c_str(), &st) == 0)
         return refuse_usage("repair", output + " exists; give the repaired copy another name with --output");
     return repair(path, output, in_place);
 }
