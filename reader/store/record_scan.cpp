@@ -214,8 +214,8 @@ Result Scanner::run() {
             // is damaged, shown by a sound record that starts inside it.
             if (follows_well(e) || next_sound(pos + 1) >= e) {
                 // The last record, running into the zero space across a page
-                // boundary: a write stopped short, the rest never came.
-                // Only where the zero space runs to the end of the file: a
+                // boundary: a write stopped short and the rest never came.
+                // Only where that space runs to the end of the file; a
                 // section after the records shows the file was finished.
                 const uint64_t page = (used_ + PAGE_BYTES - 1) / PAGE_BYTES * PAGE_BYTES;
                 if (damaged) unplaced(damage_from, pos);

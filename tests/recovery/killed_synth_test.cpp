@@ -28,11 +28,10 @@ namespace {
 
 constexpr uint64_t PAGE = 4096;
 
-// Runs zeftool synth into `base`, killed after `kill_after_us` (< 0: never).
-// Returns the seconds it ran; `writing_from`, when given, gets the seconds
-// after which its first file was there (before, it makes its pictures).
-double run_synth(const std::string& base, long kill_after_us, double* writing_from = nullptr) {
-    const auto started = std::chrono::steady_clock::now();
+// Runs zeftool synth into `base`. With kill_after_us >= 0 it is killed that
+// long after its first file appeared (before, it makes its pictures).
+// Returns the seconds from its first file to its end.
+double run_synth(const std::string& base, long kill_after_us) {
     const pid_t pid = fork();
     if (pid == 0) {
         int null = open("/dev/null", O_WRONLY);
@@ -43,27 +42,26 @@ double run_synth(const std::string& base, long kill_after_us, double* writing_fr
               static_cast<char*>(nullptr));
         _exit(127);
     }
-    if (kill_after_us >= 0) {
-        // Asleep while it makes its pictures, then a busy wait for the last
-        // few milliseconds, which sleeping would overshoot.
-        const auto until = started + std::chrono::microseconds(kill_after_us);
+    const std::string first = base + "_000.zef";
+    int status = 0;
+    bool ended = false;
+    while (!(ended = waitpid(pid, &status, WNOHANG) == pid) && !file_exists(first))
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    const auto writing = std::chrono::steady_clock::now();
+    if (!ended && kill_after_us >= 0) {
+        // Asleep most of the time, then a busy wait for the last few
+        // milliseconds, which sleeping would overshoot.
+        const auto until = writing + std::chrono::microseconds(kill_after_us);
         std::this_thread::sleep_until(until - std::chrono::milliseconds(3));
         while (std::chrono::steady_clock::now() < until) {
         }
         kill(pid, SIGKILL);
     }
-    int status = 0;
-    const std::string first = base + "_000.zef";
-    while (writing_from && waitpid(pid, &status, WNOHANG) == 0) {
-        if (*writing_from == 0 && file_exists(first))
-            *writing_from = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    if (!writing_from) waitpid(pid, &status, 0);
+    if (!ended) waitpid(pid, &status, 0);
     if (kill_after_us < 0) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - writing).count();
 }
 
 // The files of a run in order: rec_000.zef, rec_000_001.zef, ...
@@ -116,16 +114,14 @@ bool zero_tail_across_a_page(const Bytes& file, const Placed& p) {
 
 TEST(KilledWriter, TheRecordingMakerKilledAtRandomLosesNothingItHadWritten) {
     const std::string ref = make_temp_subdir("synth-full") + "/rec";
-    double writing_from = 0;
-    const double seconds = run_synth(ref, -1, &writing_from);
+    const double seconds = run_synth(ref, -1);
     const std::vector<std::string> full = run_files(ref);
     ASSERT_GE(full.size(), 5u);
     const char* env = std::getenv("ZEF_SYNTH_KILL_TRIALS");
     const long trials = env && *env ? std::strtol(env, nullptr, 10) : 12;
     std::mt19937 rng(27);
     // The kills land while it writes its files.
-    std::uniform_int_distribution<long> delay(static_cast<long>(writing_from * 0.9e6),
-                                              static_cast<long>(seconds * 1.05e6));
+    std::uniform_int_distribution<long> delay(0, static_cast<long>(seconds * 1.05e6));
     int repaired = 0, whole = 0, no_header = 0, recovered = 0, cut = 0;
     for (long t = 0; t < trials && !HasFatalFailure(); ++t) {
         const long d = delay(rng);
@@ -150,7 +146,10 @@ TEST(KilledWriter, TheRecordingMakerKilledAtRandomLosesNothingItHadWritten) {
         const std::string out = dir + "/repaired.zef";
         const int n = zefReader_repairPartition(files[last].c_str(), out.c_str(), &report);
         if (n < 0) {
-            EXPECT_LT(killed.size(), 212u + 4) << "only a file without its header cannot be examined";
+            // Killed while the file was made: empty, or pre-sized but its
+            // headers not all written yet.
+            const bool data_header = killed.size() >= 56 && std::equal(killed.begin() + 52, killed.begin() + 56, "DAT");
+            EXPECT_FALSE(data_header) << "only a file without its data header cannot be examined";
             EXPECT_EQ(k, 0u);
             ++no_header;
             continue;
@@ -172,9 +171,9 @@ TEST(KilledWriter, TheRecordingMakerKilledAtRandomLosesNothingItHadWritten) {
         recovered += static_cast<int>(got.size());
         if (report.cut_short) ++cut;
     }
-    std::printf("synth kill trials: %ld from %.0f to %.0f us; last file whole %d, without header %d, repaired %d (%d records, "
+    std::printf("synth kill trials: %ld over %.0f us of writing; last file whole %d, without header %d, repaired %d (%d records, "
                 "%d cut short)\n",
-                trials, writing_from * 0.9e6, seconds * 1.05e6, whole, no_header, repaired, recovered, cut);
+                trials, seconds * 1.05e6, whole, no_header, repaired, recovered, cut);
 }
 
 }  // namespace
