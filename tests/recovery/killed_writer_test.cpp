@@ -4,6 +4,7 @@
 // file the writer would have made had it been closed after them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -19,8 +20,8 @@
 namespace zef_test {
 namespace {
 
-constexpr int RECORDS = 120;
-constexpr int PER_FILE = 24;
+constexpr int RECORDS = 480;
+constexpr int PER_FILE = 120;
 
 long env_number(const char* name, long fallback) {
     const char* v = std::getenv(name);
@@ -52,10 +53,9 @@ void expect_records(const std::vector<Stored>& got, const std::vector<Bytes>& re
     }
 }
 
-void run_trial(const std::vector<Bytes>& records, long delay_us, int trial, Tally* tally) {
-    const std::string dir = make_temp_subdir("kill-" + std::to_string(trial));
+void check_trial(const ChildRun& run, const std::string& dir, const std::vector<Bytes>& records, int trial,
+                 Tally* tally) {
     const std::string base = dir + "/rec";
-    const ChildRun run = write_in_child(base, records, PER_FILE, delay_us);
     ++tally->trials;
     if (!run.killed) ++tally->not_killed;
     int files = 0;
@@ -124,21 +124,32 @@ void run_trial(const std::vector<Bytes>& records, long delay_us, int trial, Tall
 
 TEST(KilledWriter, FinishedFilesReadBackWholeAndRepairRecoversEveryWrittenRecord) {
     const std::vector<Bytes> records = varied_records(RECORDS, 1);
-    // How long a whole recording takes here: the kills land anywhere in it.
-    const ChildRun whole = write_in_child(make_temp_subdir("kill-whole") + "/rec", records, PER_FILE, -1);
-    ASSERT_FALSE(whole.killed);
-    ASSERT_EQ(whole.completed, RECORDS);
-    const long span_us = static_cast<long>(whole.seconds * 1.1e6) + 1;
-    const long trials = env_number("ZEF_KILL_TRIALS", 30);
+    // How long a whole recording takes here (the quickest of three runs, the
+    // first of which warms the caches): the kills land anywhere in it.
+    double quickest = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        const ChildRun whole =
+            write_in_child(make_temp_subdir("kill-whole-" + std::to_string(run)) + "/rec", records, PER_FILE, -1);
+        ASSERT_FALSE(whole.killed);
+        ASSERT_EQ(whole.completed, RECORDS);
+        quickest = std::min(quickest, whole.seconds);
+    }
+    long span_us = static_cast<long>(quickest * 1.1e6) + 1;
+    const long trials = env_number("ZEF_KILL_TRIALS", 60);
     const unsigned seed = static_cast<unsigned>(env_number("ZEF_KILL_SEED", 14));
     std::mt19937 rng(seed);
     std::uniform_int_distribution<long> delay(0, span_us);
     Tally tally;
     for (long t = 0; t < trials && !HasFatalFailure(); ++t) {
-        const long d = delay(rng);
+        const long d = delay(rng) % span_us;
         SCOPED_TRACE("trial " + std::to_string(t) + " (seed " + std::to_string(seed) + "), kill after " +
                      std::to_string(d) + " us");
-        run_trial(records, d, static_cast<int>(t), &tally);
+        const std::string dir = make_temp_subdir("kill-" + std::to_string(t));
+        const ChildRun run = write_in_child(dir + "/rec", records, PER_FILE, d);
+        check_trial(run, dir, records, static_cast<int>(t), &tally);
+        // The machine may have become quicker: the kills keep to the time a
+        // whole recording takes now.
+        if (!run.killed) span_us = std::min(span_us, static_cast<long>(run.seconds * 1.1e6) + 1);
     }
     std::printf(
         "kill trials: %d over %ld us; not killed %d, before the first file %d, in a new file without header %d, "
