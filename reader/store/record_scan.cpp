@@ -8,6 +8,7 @@
 #include "store/file_io.h"
 #include "store/format.h"
 #include "store/index_layout.h"
+#include "store/record_length.h"
 #include "zefreader.h"
 
 namespace record_scan {
@@ -17,12 +18,6 @@ namespace {
 constexpr uint32_t WINDOW_BYTES = 1u << 20;
 // A write stopped by a signal ends at a page boundary of the file.
 constexpr uint64_t PAGE_BYTES = 4096;
-// PicHeader::status bits that put a block after the payload (the index
-// layouts' length rule): a trailer, or a bitmap block whose length is
-// stored only when 0x10000 is set as well.
-constexpr uint32_t STATUS_TRAILER = 0x10;
-constexpr uint32_t STATUS_BITMAP_BLOCK = 0x800;
-constexpr uint32_t STATUS_BITMAP_LENGTH = 0x10000;
 
 uint32_t u32(const uint8_t* p) {
     uint32_t v;
@@ -41,16 +36,12 @@ struct Probe {
     uint64_t length = 0;  // 0: not measured, its block's length lies beyond the end
 };
 
-// The block word of a picture at record offset `at`; false when it lies
-// beyond `end`.
-bool block_word(FileBytes& b, uint64_t pos, uint64_t at, uint64_t end, uint32_t* word) {
-    if (pos + at + 4 > end) return false;
-    const uint8_t* p = b.get(pos + at, 4);
-    if (!p) return false;
-    *word = u32(p);
-    return true;
-}
+// How far past the payload the length word of a block after it may lie: a
+// trailer's stands after the payload rounded up by 64 bytes.
+constexpr uint64_t BLOCK_WORD_REACH = 64 + 4;
 
+// A picture or text record measured by the rule the writer and the index
+// layouts share (store/record_length.h).
 Probe probe_picture(FileBytes& b, uint64_t pos, uint64_t end, uint32_t magic) {
     Probe r;
     if (pos + sizeof(PicHeader) > end) return r;
@@ -63,26 +54,22 @@ Probe probe_picture(FileBytes& b, uint64_t pos, uint64_t end, uint32_t magic) {
     if (magic == ZEF_PIC_VERSION && (h.cam < 1 || h.cam > 32 || static_cast<uint32_t>(h.vid_format) > 12)) return r;
     r.header = true;
     r.kind = magic == ZEF_PIC_VERSION ? KIND_PICTURE : KIND_TEXT;
-    const uint64_t head = sizeof(PicHeader) + static_cast<uint64_t>(h.start_offset);
-    const uint32_t size = static_cast<uint32_t>(h.size);
-    uint32_t word = 0;
-    if (h.status & STATUS_TRAILER) {
-        const uint64_t at = head + ((size + 64u) & ~31u);
-        if (!block_word(b, pos, at, end, &word)) return r;
-        r.length = at + 4 + word;
-    } else if (h.status & STATUS_BITMAP_BLOCK) {
-        const uint64_t at = head + ((size + 3u) & ~3u);
-        r.length = at;
-        if (h.status & STATUS_BITMAP_LENGTH) {
-            if (!block_word(b, pos, at, end, &word)) return r;
-            // The block's length counts its own length field: a shorter one
-            // would leave the field outside the record it measures.
-            if (word < 4) return {};
-            r.length = at + word;
-        }
-    } else {
-        r.length = head + size;
+    const uint64_t base = sizeof(PicHeader) + static_cast<uint64_t>(h.start_offset) + static_cast<uint32_t>(h.size);
+    if (base > end - pos) return r;  // not even its payload lies inside
+    const uint64_t at_hand = std::min(end - pos, base + BLOCK_WORD_REACH);
+    if (!(p = b.get(pos, static_cast<uint32_t>(at_hand)))) return r;
+    const int64_t length = video_record_extent(h, p, static_cast<int64_t>(at_hand));
+    if (length < 0) return r;  // a block length word beyond the end: not measured
+    const uint64_t l = static_cast<uint64_t>(length);
+    if (l > end - pos || l > static_cast<uint64_t>(INT32_MAX)) {
+        r.length = l;
+        return r;
     }
+    // Measured from its own bytes alone it must come out the same: a block
+    // length too short to hold its own length field leaves the field outside
+    // the record, and the record would measure otherwise once copied.
+    if (!(p = b.get(pos, static_cast<uint32_t>(l))) || video_record_extent(h, p, length) != length) return {};
+    r.length = l;
     return r;
 }
 
@@ -98,8 +85,9 @@ Probe probe(FileBytes& b, uint64_t pos, uint64_t end) {
         if (pos + sizeof(AudHeader) > end || !(p = b.get(pos, sizeof(AudHeader)))) return r;
         AudHeader h;
         std::memcpy(&h, p, sizeof h);
-        if (h.size < 0) return r;
-        r = {true, false, KIND_AUDIO, sizeof(AudHeader) + static_cast<uint64_t>(h.start_offset) + h.size};
+        const int64_t length = audio_record_extent(h);
+        if (length < 0) return r;
+        r = {true, false, KIND_AUDIO, static_cast<uint64_t>(length)};
     } else if (magic == ZEF_LAYOUT_MAGIC) {
         if (pos + sizeof(LayoutHeader) > end || !(p = b.get(pos, sizeof(LayoutHeader)))) return r;
         LayoutHeader h;

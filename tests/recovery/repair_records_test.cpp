@@ -223,6 +223,60 @@ INSTANTIATE_TEST_SUITE_P(
                 [](Bytes&, uint64_t, size_t) {}, true}),
     [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
+// ---- what follows a picture's payload ---------------------------------------
+
+// Pictures with each block their status can announce after the payload: the
+// scan measures them as the writer stores them.
+struct StatusCase {
+    const char* name;
+    uint32_t status;
+};
+
+class BlockAfterThePayload : public testing::TestWithParam<StatusCase> {};
+
+Bytes picture_for_status(uint32_t status, int k) {
+    VideoSpec v;
+    v.cam = 1 + k % 2;
+    v.session_time = 1700000200 + static_cast<uint32_t>(k);
+    v.text_block = std::string("FrameNum: ") + std::to_string(k) + '\0';
+    v.payload = make_jpeg_payload({}, 301 + 50 * k, static_cast<uint8_t>(k));
+    const bool bitmaps = status & 0x10000;
+    if (bitmaps) v.bitmap_block = make_bitmap_block({make_pbm("zone", 20, 6, 0x3C)});
+    Bytes r = make_video_record(v);  // the payload padded to 4, then the block
+    set_i32(r, 40, static_cast<int32_t>(status));
+    const size_t head = sizeof(PicHeader) + v.text_block.size();
+    if (status & 0x10) {
+        // A trailer: its length word after the payload rounded up by 64.
+        r.resize(head + ((v.payload.size() + 64) & ~size_t{31}), 0xEE);
+        const Bytes trailer = {12, 0, 0, 0, 't', 'r', 'a', 'i', 'l', 'e', 'r', ' ', 'b', 'y', 't', 'e'};
+        r.insert(r.end(), trailer.begin(), trailer.end());
+    } else if (!bitmaps && !(status & 0x800)) {
+        r.resize(head + v.payload.size());  // no padding: nothing follows the payload
+    }
+    return r;
+}
+
+TEST_P(BlockAfterThePayload, RecordsComeBackAsTheWriterStoredThem) {
+    std::vector<Bytes> records = varied_records(3, 7);
+    for (int k = 0; k < 4; ++k) records.push_back(picture_for_status(GetParam().status, k));
+    const std::string dir = make_temp_subdir(std::string("status-") + GetParam().name);
+    const ChildRun run = write_in_child(dir + "/rec", records, 1000, -1, static_cast<int>(records.size()));
+    ASSERT_TRUE(run.killed);
+    ZefRepairReport report;
+    const std::string out = dir + "/repaired.zef";
+    ASSERT_EQ(zefReader_repairPartition((dir + "/rec.zef").c_str(), out.c_str(), &report),
+              static_cast<int>(records.size()));
+    EXPECT_EQ(report.bytes_not_placed, 0);
+    expect_same_as_written(out, records, GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Repair, BlockAfterThePayload,
+                         testing::Values(StatusCase{"nothing", 0}, StatusCase{"trailer", 0x10},
+                                         StatusCase{"bitmap_block_without_length", 0x800},
+                                         StatusCase{"bitmap_block_read_by_the_loader", 0x10000},
+                                         StatusCase{"bitmap_block_with_both_bits", 0x10800}),
+                         [](const testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+
 // In a finished file the index follows the records: a last record ending in
 // zeros across a page boundary is whole there.
 TEST(EndOfAFinishedFile, ZerosAtTheEndOfTheLastRecordAreKept) {
