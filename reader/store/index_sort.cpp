@@ -133,20 +133,27 @@ class RunSorter {
         }
     }
 
-    // Through a small block on the stack: byte by byte would cost more than
-    // the rest of opening the file.
+    // Through a small block on the stack, in whole blocks of a constant size
+    // the compiler moves in registers: byte by byte, or by calls of memcpy,
+    // the reversal would cost more than the rest of opening the file.
     void swap_entries(uint8_t* a, uint8_t* b) const {
-        uint8_t block[64];
-        for (size_t done = 0; done < es_; done += sizeof block) {
-            const size_t n = std::min(sizeof block, es_ - done);
-            std::memcpy(block, a + done, n);
-            std::memcpy(a + done, b + done, n);
-            std::memcpy(b + done, block, n);
+        constexpr size_t BLOCK = 16;
+        uint8_t block[BLOCK];
+        size_t done = 0;
+        for (; done + BLOCK <= es_; done += BLOCK) {
+            std::memcpy(block, a + done, BLOCK);
+            std::memcpy(a + done, b + done, BLOCK);
+            std::memcpy(b + done, block, BLOCK);
         }
+        for (; done < es_; ++done) std::swap(a[done], b[done]);
     }
 
     void take(int to, const uint8_t* entry, int origin) {
-        std::memcpy(at(to), entry, es_);
+        constexpr size_t BLOCK = 16;
+        uint8_t* dst = at(to);
+        size_t done = 0;
+        for (; done + BLOCK <= es_; done += BLOCK) std::memcpy(dst + done, entry + done, BLOCK);
+        for (; done < es_; ++done) dst[done] = entry[done];
         origin_[static_cast<size_t>(to)] = origin;
     }
 
