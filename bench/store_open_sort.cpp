@@ -1,6 +1,9 @@
 // Opening a file with a 100,000-entry index: stored in time order, stored
-// reversed (the sort has to do all its work), and reading the same bytes
-// without any checking or sorting.
+// reversed, stored in reversed blocks of 1,000 entries (100 runs the sort
+// reverses and then merges), and reading the same bytes without any checking
+// or sorting.
+//
+//   build/bench/bench_store_open_sort --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,11 +19,13 @@ namespace {
 constexpr int ENTRIES = 100000;
 
 struct Files {
-    std::string sorted, reversed;
+    std::string sorted, reversed, blocks_reversed;
     Files() {
         sorted = store_bench::write_recording(store_bench::temp_dir() + "/sorted", ENTRIES, 200).at(0);
         reversed = store_bench::write_recording(store_bench::temp_dir() + "/reversed", ENTRIES, 200).at(0);
         store_bench::reverse_stored_index(reversed);
+        blocks_reversed = store_bench::write_recording(store_bench::temp_dir() + "/blocks", ENTRIES, 200).at(0);
+        store_bench::reverse_stored_index_blocks(blocks_reversed, 1000);
     }
 };
 
@@ -44,6 +49,9 @@ void open_and_close(benchmark::State& state, const std::string& path) {
 
 void BM_OpenSorted(benchmark::State& state) { open_and_close(state, files().sorted); }
 void BM_OpenReversed(benchmark::State& state) { open_and_close(state, files().reversed); }
+void BM_OpenBlocksReversed(benchmark::State& state) {
+    open_and_close(state, files().blocks_reversed);
+}
 
 // The floor: header, table and index read with plain calls into a buffer.
 void BM_ReadIndexBytesOnly(benchmark::State& state) {
@@ -66,6 +74,7 @@ void BM_ReadIndexBytesOnly(benchmark::State& state) {
 
 BENCHMARK(BM_OpenSorted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenReversed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenBlocksReversed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadIndexBytesOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace

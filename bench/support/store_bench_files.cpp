@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -73,6 +74,10 @@ std::vector<std::string> write_recording(const std::string& base, int count, uin
 }
 
 void reverse_stored_index(const std::string& path) {
+    reverse_stored_index_blocks(path, 0);
+}
+
+void reverse_stored_index_blocks(const std::string& path, size_t block) {
     int fd = ::open(path.c_str(), O_RDWR);
     if (fd < 0) throw std::runtime_error("cannot open " + path);
     SectionEntry table[2];
@@ -85,7 +90,11 @@ void reverse_stored_index(const std::string& path) {
     const off_t at = table[1].offset + static_cast<off_t>(sizeof ih);
     if (::pread(fd, entries.data(), entries.size(), at) != static_cast<ssize_t>(entries.size()))
         throw std::runtime_error("short index " + path);
-    for (size_t i = 0; i < n; ++i) std::memcpy(&reversed[i * es], &entries[(n - 1 - i) * es], es);
+    if (block == 0) block = n;
+    for (size_t start = 0; start < n; start += block) {
+        const size_t end = std::min(n, start + block);
+        for (size_t i = start; i < end; ++i) std::memcpy(&reversed[i * es], &entries[(end - 1 - (i - start)) * es], es);
+    }
     if (::pwrite(fd, reversed.data(), reversed.size(), at) != static_cast<ssize_t>(reversed.size()))
         throw std::runtime_error("cannot rewrite " + path);
     ::close(fd);

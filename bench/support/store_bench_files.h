@@ -21,6 +21,9 @@ std::vector<std::string> write_recording(const std::string& base, int count, uin
 
 // Reverses the order of the index entries stored in a finished file.
 void reverse_stored_index(const std::string& path);
+// Reverses each block of `block` entries of the stored index in place (0:
+// the whole index as one block).
+void reverse_stored_index_blocks(const std::string& path, size_t block);
 
 // Removes base.zef, base_001.zef, ... as far as they exist.
 void remove_recording(const std::string& base);

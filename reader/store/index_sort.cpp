@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -52,8 +53,7 @@ bool wrapped_key_base(const uint8_t* entries, int count, size_t es, const IndexO
     return true;
 }
 
-// The index in time order, entries moved in place, with the figures the
-// bubble sort would report:
+// The index in time order, with the figures the bubble sort would report:
 //  - swaps: the bubble sort swaps exactly the pairs that stand in the wrong
 //    order (inversions), so they are counted as runs are put in order;
 //  - passes: each pass moves an entry one place towards the front while a
@@ -61,9 +61,10 @@ bool wrapped_key_base(const uint8_t* entries, int count, size_t es, const IndexO
 //    largest number of places any entry moves to the front, and one more
 //    pass finds nothing to swap.
 // Runs that descend strictly are reversed where they stand (no two equal
-// entries change order); the runs are then merged pairwise, stably, with one
-// buffer reused for every merge. An index stored in reverse is one run and
-// needs no memory at all.
+// entries change order): an index stored in reverse is one such run and
+// needs no memory at all. Otherwise the runs are merged pairwise, stably, as
+// small (key, place) items with one reused buffer, and the entries are then
+// moved once into their order.
 class RunSorter {
   public:
     RunSorter(uint8_t* entries, int count, size_t es, const IndexOps* ops, bool wraps, uint32_t base)
@@ -73,10 +74,14 @@ class RunSorter {
     int sort() {
         find_runs();
         if (runs_.size() == 1) return n_;  // one descending run: every entry moves, the last one n-1 places
-        origin_.resize(static_cast<size_t>(n_));
-        for (const Run& r : runs_)
-            for (int t = 0; t < r.length; ++t)
-                origin_[static_cast<size_t>(r.start + t)] = r.reversed ? r.start + r.length - 1 - t : r.start + t;
+        items_.reset(new Item[static_cast<size_t>(n_)]);  // filled below, not cleared first
+        for (const Run& r : runs_) {
+            for (int t = 0; t < r.length; ++t) {
+                const int place = r.start + t;
+                const int stored = r.reversed ? r.start + r.length - 1 - t : place;
+                items_[static_cast<size_t>(place)] = {key(at(place)), place, stored};
+            }
+        }
         while (runs_.size() > 1) {
             std::vector<Run> merged;
             for (size_t k = 0; k + 1 < runs_.size(); k += 2) {
@@ -87,7 +92,8 @@ class RunSorter {
             runs_.swap(merged);
         }
         int most_moved = 0;
-        for (int p = 0; p < n_; ++p) most_moved = std::max(most_moved, origin_[static_cast<size_t>(p)] - p);
+        for (int p = 0; p < n_; ++p) most_moved = std::max(most_moved, items_[static_cast<size_t>(p)].stored - p);
+        put_in_order();
         return most_moved + 1;
     }
     int64_t swaps() const { return swaps_; }
@@ -97,6 +103,11 @@ class RunSorter {
         int start;
         int length;
         bool reversed;
+    };
+    struct Item {
+        uint64_t key;
+        int32_t place;   // where the entry stands now (after the runs were reversed)
+        int32_t stored;  // where it stood in the stored index
     };
 
     uint8_t* at(int i) const { return e_ + static_cast<size_t>(i) * es_; }
@@ -148,57 +159,57 @@ class RunSorter {
         for (; done < es_; ++done) std::swap(a[done], b[done]);
     }
 
-    void take(int to, const uint8_t* entry, int origin) {
-        constexpr size_t BLOCK = 16;
-        uint8_t* dst = at(to);
-        size_t done = 0;
-        for (; done + BLOCK <= es_; done += BLOCK) std::memcpy(dst + done, entry + done, BLOCK);
-        for (; done < es_; ++done) dst[done] = entry[done];
-        origin_[static_cast<size_t>(to)] = origin;
-    }
-
-    // Merges two neighbouring runs, stably: on equal keys the left one's
-    // entry comes first. The shorter run goes into the buffer.
+    // Merges two neighbouring runs of items, stably: on equal keys the left
+    // one's item comes first. The shorter run goes into the buffer.
     void merge(const Run& left, const Run& right) {
-        const int shorter = std::min(left.length, right.length);
-        spare_.resize(static_cast<size_t>(shorter) * es_);
-        spare_origin_.resize(static_cast<size_t>(shorter));
+        Item* items = items_.get();
         if (left.length <= right.length) {
-            const Run& r = left;
-            std::memcpy(spare_.data(), at(r.start), static_cast<size_t>(r.length) * es_);
-            std::copy_n(origin_.begin() + r.start, r.length, spare_origin_.begin());
+            spare_.assign(items + left.start, items + left.start + left.length);
             int a = 0, b = right.start, out = left.start;
             const int b_end = right.start + right.length;
             while (a < left.length && b < b_end) {
-                const uint8_t* ea = spare_.data() + static_cast<size_t>(a) * es_;
-                if (key(at(b)) < key(ea)) {
-                    swaps_ += left.length - a;  // every entry left in the left run sorts after it
-                    take(out++, at(b), origin_[static_cast<size_t>(b)]);
-                    ++b;
+                if (items[b].key < spare_[static_cast<size_t>(a)].key) {
+                    swaps_ += left.length - a;  // every item left in the left run sorts after it
+                    items[out++] = items[b++];
                 } else {
-                    take(out++, ea, spare_origin_[static_cast<size_t>(a)]);
-                    ++a;
+                    items[out++] = spare_[static_cast<size_t>(a++)];
                 }
             }
-            for (; a < left.length; ++a)
-                take(out++, spare_.data() + static_cast<size_t>(a) * es_, spare_origin_[static_cast<size_t>(a)]);
+            while (a < left.length) items[out++] = spare_[static_cast<size_t>(a++)];
         } else {
-            std::memcpy(spare_.data(), at(right.start), static_cast<size_t>(right.length) * es_);
-            std::copy_n(origin_.begin() + right.start, right.length, spare_origin_.begin());
+            spare_.assign(items + right.start, items + right.start + right.length);
             int b = right.length - 1, a = left.start + left.length - 1, out = right.start + right.length - 1;
             while (b >= 0 && a >= left.start) {
-                const uint8_t* eb = spare_.data() + static_cast<size_t>(b) * es_;
-                if (key(eb) < key(at(a))) {
-                    swaps_ += b + 1;  // every entry left in the right run sorts before it
-                    take(out--, at(a), origin_[static_cast<size_t>(a)]);
-                    --a;
+                if (spare_[static_cast<size_t>(b)].key < items[a].key) {
+                    swaps_ += b + 1;  // every item left in the right run sorts before it
+                    items[out--] = items[a--];
                 } else {
-                    take(out--, eb, spare_origin_[static_cast<size_t>(b)]);
-                    --b;
+                    items[out--] = spare_[static_cast<size_t>(b--)];
                 }
             }
-            for (; b >= 0; --b)
-                take(out--, spare_.data() + static_cast<size_t>(b) * es_, spare_origin_[static_cast<size_t>(b)]);
+            while (b >= 0) items[out--] = spare_[static_cast<size_t>(b--)];
+        }
+    }
+
+    // Each entry moved once, to its place in time order, cycle by cycle of
+    // the permutation and in place: a second copy of the index would be
+    // fresh memory, whose page faults cost more than the whole sort.
+    void put_in_order() {
+        std::vector<uint8_t> held(es_);
+        for (int p = 0; p < n_; ++p) {
+            if (items_[static_cast<size_t>(p)].place == p) continue;
+            std::memcpy(held.data(), at(p), es_);
+            int j = p;
+            for (;;) {
+                const int from = items_[static_cast<size_t>(j)].place;
+                items_[static_cast<size_t>(j)].place = j;  // filled
+                if (from == p) {
+                    std::memcpy(at(j), held.data(), es_);
+                    break;
+                }
+                std::memcpy(at(j), at(from), es_);
+                j = from;
+            }
         }
     }
 
@@ -209,9 +220,8 @@ class RunSorter {
     bool wraps_;
     uint32_t base_;
     std::vector<Run> runs_;
-    std::vector<int> origin_;     // per place: where its entry stood in the stored index
-    std::vector<uint8_t> spare_;  // the run being merged, moved out of the way
-    std::vector<int> spare_origin_;
+    std::unique_ptr<Item[]> items_;
+    std::vector<Item> spare_;  // the run being merged, moved out of the way
     int64_t swaps_ = 0;
 };
 
