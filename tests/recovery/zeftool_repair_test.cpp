@@ -102,6 +102,9 @@ TEST(ZeftoolRepair, GetsBackTheUnfinishedFileOfAKilledRecorder) {
     EXPECT_TRUE(contains(repair.output, "first damage:      none")) << repair.output;
     EXPECT_TRUE(contains(repair.output, "written:           " + repaired)) << repair.output;
     EXPECT_EQ(read_bytes(last), original) << "the original is left as it was";
+    Ran listing = zeftool("info " + dir + "/cam_001.zef");
+    EXPECT_TRUE(contains(listing.output, "files in the run:")) << listing.output;
+    EXPECT_FALSE(contains(listing.output, "repaired-")) << "the copy is no file of the run: " << listing.output;
 
     Ran frames = zeftool("frames " + repaired);
     EXPECT_EQ(frames.status, 0) << frames.output;
