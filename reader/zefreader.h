@@ -393,9 +393,10 @@ typedef struct ZefRepairReport {
  * data), and writes to out_path a copy holding those records, in their
  * order, with an index rebuilt in the file's own layout as the writer makes
  * it. The file at path is only read. A record at the end whose bytes did not
- * all reach the file (it runs past the end, or its tail from a 4 KiB boundary
- * of the file on reads as zeros, as a write stopped by a killed writer
- * leaves it) is left out and reported. out_path must not exist yet; it is
+ * all reach the file (it runs past the end, or, where only zeros follow it
+ * to the end of the file, its tail from a 4 KiB boundary of the file on
+ * reads as zeros, as a write stopped by a killed writer leaves it) is left
+ * out and reported. out_path must not exist yet; it is
  * written whole and flushed to the disk, or removed again. With out_path
  * NULL the file is only examined. report (may be NULL) is cleared and then
  * filled whenever the scan ran.
