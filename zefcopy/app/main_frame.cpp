@@ -22,6 +22,7 @@ wxEND_EVENT_TABLE()
 
 MainFrame::MainFrame(wxWindow* parent) : MainFrameBase(parent) {
     SetIcons(AppIcons());
+    m_log = std::make_unique<LogView>(m_logText);
     m_queue = new CommandQueue(this);
     m_worker = new RemuxThread(this, m_queue, wxTHREAD_JOINABLE);
     m_worker->Create();
@@ -219,22 +220,22 @@ void MainFrame::OnWorkerEvent(wxThreadEvent& event) {
         m_startButton->Enable(true);
         m_stopButton->Enable(false);
         // The status line says only "Error"; the log says what failed.
-        AppendLogLine(m_logText, event.GetString(), wxColour(255, 0, 0));
+        m_log->Add(event.GetString(), wxColour(255, 0, 0));
         break;
     case EVT_FILE_LIST:
         OnFileList(EventList(event));
         break;
     case EVT_LOG_ERROR:
-        AppendLogLine(m_logText, event.GetString(), wxColour(255, 0, 0));
+        m_log->Add(event.GetString(), wxColour(255, 0, 0));
         break;
     case EVT_LOG_WARNING:
-        AppendLogLine(m_logText, event.GetString(), wxColour(0, 0, 255));
+        m_log->Add(event.GetString(), wxColour(0, 0, 255));
         break;
     case EVT_LOG_INFO:
-        AppendLogLine(m_logText, event.GetString(), wxColour(0, 0, 0));
+        m_log->Add(event.GetString(), wxColour(0, 0, 0));
         break;
     case EVT_LOG_DEBUG:
-        AppendLogLine(m_logText, event.GetString(), wxColour("LIGHT GREY"));
+        m_log->Add(event.GetString(), wxColour("LIGHT GREY"));
         break;
     default:
         event.Skip();

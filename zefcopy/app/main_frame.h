@@ -5,7 +5,10 @@
 
 #include <wx/arrstr.h>
 
+#include <memory>
+
 #include "command_queue.h"
+#include "log_line.h"
 #include "main_frame_base.h"
 #include "remux_thread.h"
 
@@ -61,6 +64,7 @@ class MainFrame : public MainFrameBase {
     bool m_streamSelected;
     wxArrayString m_streamCodecs;  // codec short name per input stream index
     RemuxThread* m_worker;
+    std::unique_ptr<LogView> m_log;
 
     wxDECLARE_EVENT_TABLE();
 };

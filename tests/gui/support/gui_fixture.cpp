@@ -11,7 +11,8 @@ namespace gui_test {
 
 void GuiTest::SetUp() {
     delete wxConfigBase::Set(nullptr);
-    wxRemoveFile(SettingsFilePath());
+    if (wxFileName::FileExists(SettingsFilePath()))
+        wxRemoveFile(SettingsFilePath());
     TakeAssertions();
 }
 
