@@ -10,23 +10,12 @@
 #include "main_app.h"
 #include "support/gui_env.h"
 #include "support/gui_fixture.h"
+#include "support/window_finder.h"
 
 namespace gui_test {
 namespace {
 
 class MainWindowTest : public GuiTest {};
-
-template <typename T>
-std::vector<T*> ChildrenOf(wxWindow* parent) {
-    std::vector<T*> found;
-    for (wxWindow* child : parent->GetChildren()) {
-        if (T* typed = dynamic_cast<T*>(child))
-            found.push_back(typed);
-        for (T* deeper : ChildrenOf<T>(child))
-            found.push_back(deeper);
-    }
-    return found;
-}
 
 TEST_F(MainWindowTest, StartsWithTheMainWindowShownAndEveryControlInItsFirstState) {
     ASSERT_TRUE(wxTheApp->OnInit());

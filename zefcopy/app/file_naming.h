@@ -5,10 +5,12 @@
 #include <wx/string.h>
 
 // A JPEG picture stands for the numbered run of pictures it belongs to: the
-// characters of its name (no folder, no extension) from the first decimal
-// digit to the last one, whatever lies between them, become "%d", the
-// numbered-picture pattern FFmpeg reads a run of pictures through. A name
-// without digits is returned unchanged.
+// last run of decimal digits in its name (no folder, no extension) becomes
+// the number of FFmpeg's numbered-picture pattern, "%d", or "%04d" and the
+// like when the number is written with leading zeros, so that the pattern
+// takes in the picked picture itself ("pic0005.jpg" gives "pic%04d.jpg",
+// "cam2_0005.jpg" gives "cam2_%04d.jpg", "pic5.jpg" gives "pic%d.jpg"). A
+// name without digits is returned unchanged.
 wxString NumberedPicturePattern(const wxString& path);
 
 // Whether a path loaded as input is a JPEG picture (extension "jpg", any case).

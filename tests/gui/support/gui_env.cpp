@@ -14,6 +14,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -35,7 +37,7 @@ void CollectAssertion(const wxString& file, int line, const wxString& func, cons
 }
 
 // Lets the X server and GTK catch up with simulated input.
-void Settle() { RunFor(0.05); }
+void Settle() { RunFor(0.02); }
 
 }  // namespace
 
@@ -135,11 +137,14 @@ void ChooseWithKeyboard(wxChoice* choice, const wxString& label) {
 }
 
 void BringToFront(wxWindow* topLevel) {
-    topLevel->Raise();
     // Without a window manager the keyboard follows the pointer.
+    wxWindow* under = wxFindWindowAtPoint(wxGetMousePosition());
+    if (under && wxGetTopLevelParent(under) == topLevel)
+        return;
+    topLevel->Raise();
     const wxRect rect = topLevel->GetScreenRect();
     MoveMouseTo(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
-    RunFor(0.1);
+    RunFor(0.05);
 }
 
 DialogWatcher::DialogWatcher(std::function<int(wxDialog*)> answer) : m_answer(std::move(answer)) { Register(); }
@@ -193,6 +198,105 @@ std::string SaveWindowScreenshot(wxWindow* window, const std::string& name) {
     window->Refresh();
     RunFor(0.3);
     return SaveScreenshot(window->GetScreenRect(), name);
+}
+
+namespace {
+
+// GTK's calls, found in the GTK library wxWidgets has loaded (the program
+// builds without GTK's headers).
+struct GtkCalls {
+    struct List {
+        void* data;
+        List* next;
+        List* prev;
+    };
+    List* (*listToplevels)() = nullptr;
+    void (*freeList)(List*) = nullptr;
+    unsigned long (*aboutDialogType)() = nullptr;
+    int (*isA)(void*, unsigned long) = nullptr;
+    int (*visible)(void*) = nullptr;
+    const char* (*name)(void*) = nullptr;
+    const char* (*version)(void*) = nullptr;
+    const char* (*comments)(void*) = nullptr;
+    const char* (*copyright)(void*) = nullptr;
+    void* (*gdkWindow)(void*) = nullptr;
+    void (*origin)(void*, int*, int*) = nullptr;
+    int (*width)(void*) = nullptr;
+    int (*height)(void*) = nullptr;
+    void (*present)(void*) = nullptr;
+
+    template <typename F>
+    static void Find(F& call, const char* name) {
+        call = reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+    }
+    GtkCalls() {
+        Find(listToplevels, "gtk_window_list_toplevels");
+        Find(freeList, "g_list_free");
+        Find(aboutDialogType, "gtk_about_dialog_get_type");
+        Find(isA, "g_type_check_instance_is_a");
+        Find(visible, "gtk_widget_get_visible");
+        Find(name, "gtk_about_dialog_get_program_name");
+        Find(version, "gtk_about_dialog_get_version");
+        Find(comments, "gtk_about_dialog_get_comments");
+        Find(copyright, "gtk_about_dialog_get_copyright");
+        Find(gdkWindow, "gtk_widget_get_window");
+        Find(origin, "gdk_window_get_origin");
+        Find(width, "gdk_window_get_width");
+        Find(height, "gdk_window_get_height");
+        Find(present, "gtk_window_present");
+    }
+    bool Complete() const {
+        return listToplevels && freeList && aboutDialogType && isA && visible && name && version && comments &&
+               copyright && gdkWindow && origin && width && height && present;
+    }
+};
+
+wxString FromGtk(const char* text) { return text ? wxString::FromUTF8(text) : wxString(); }
+
+const GtkCalls& Gtk() {
+    static const GtkCalls gtk;
+    return gtk;
+}
+
+// Each visible about box of GTK's.
+std::vector<void*> AboutBoxWidgets() {
+    const GtkCalls& gtk = Gtk();
+    std::vector<void*> widgets;
+    if (!gtk.Complete())
+        return widgets;
+    GtkCalls::List* windows = gtk.listToplevels();
+    for (GtkCalls::List* item = windows; item; item = item->next)
+        if (gtk.isA(item->data, gtk.aboutDialogType()) && gtk.visible(item->data))
+            widgets.push_back(item->data);
+    gtk.freeList(windows);
+    return widgets;
+}
+
+}  // namespace
+
+void FocusNativeAboutBoxes() {
+    for (void* widget : AboutBoxWidgets())
+        Gtk().present(widget);
+    RunFor(0.1);
+}
+
+std::vector<NativeAboutBox> NativeAboutBoxes() {
+    const GtkCalls& gtk = Gtk();
+    std::vector<NativeAboutBox> boxes;
+    for (void* widget : AboutBoxWidgets()) {
+        NativeAboutBox box;
+        box.name = FromGtk(gtk.name(widget));
+        box.version = FromGtk(gtk.version(widget));
+        box.comments = FromGtk(gtk.comments(widget));
+        box.copyright = FromGtk(gtk.copyright(widget));
+        if (void* window = gtk.gdkWindow(widget)) {
+            int x = 0, y = 0;
+            gtk.origin(window, &x, &y);
+            box.rect = wxRect(x, y, gtk.width(window), gtk.height(window));
+        }
+        boxes.push_back(box);
+    }
+    return boxes;
 }
 
 std::vector<wxRect> ForeignTopLevelWindows() {

@@ -74,6 +74,16 @@ std::string SaveScreenshot(const wxRect& rect, const std::string& name);
 // The same for a top-level window, after letting it draw.
 std::string SaveWindowScreenshot(wxWindow* window, const std::string& name);
 
+// What a visible about box of GTK's own (the one wxAboutBox shows on this
+// platform) says, read from GTK itself.
+struct NativeAboutBox {
+    wxString name, version, comments, copyright;
+    wxRect rect;  // on the screen
+};
+std::vector<NativeAboutBox> NativeAboutBoxes();
+// Gives each visible native about box the keyboard (as clicking on it does).
+void FocusNativeAboutBoxes();
+
 // The top-level X windows on the screen that are not wxWidgets windows of
 // this program's (e.g. a native GTK dialog), with their rectangles.
 std::vector<wxRect> ForeignTopLevelWindows();
