@@ -8,6 +8,7 @@ packages=(
   libwxgtk3.2-dev libcjson-dev libgtest-dev libgmock-dev libbenchmark-dev libjpeg-dev
   ffmpeg xvfb xauth lighttpd curl
   dpkg-dev file groff-base
+  libx11-dev desktop-file-utils shared-mime-info libglib2.0-bin
 )
 
 missing=()

@@ -5,6 +5,8 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
+
 #include "about_box.h"
 #include "app_icon.h"
 #include "config_store.h"
@@ -275,6 +277,11 @@ void MainFrame::OnFileIndex(int index) {
     m_fileGauge->SetValue(index < 0 || index > range ? 0 : index);
     if (index >= range)
         m_progressGauge->SetValue(m_progressGauge->GetRange() - 1);
+    // The Files list is for display only and cannot be scrolled by hand;
+    // it follows the file being read, so a long run shows where the work is.
+    const int files = static_cast<int>(m_filesList->GetCount());
+    if (index >= 0 && files > 0)
+        m_filesList->EnsureVisible(std::min(index, files - 1));
 }
 
 void MainFrame::OnStreamChecked(int index, bool checked) {

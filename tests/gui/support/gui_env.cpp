@@ -152,6 +152,11 @@ DialogWatcher::DialogWatcher(std::function<int(wxDialog*)> answer) : m_answer(st
 DialogWatcher::~DialogWatcher() { Unregister(); }
 
 int DialogWatcher::Enter(wxDialog* dialog) {
+    // GTK's file dialog passes through the hook twice on its way to the
+    // screen (its own ShowModal, then wxDialog's): one showing, one answer.
+    if (dialog == m_current)
+        return wxID_NONE;
+    m_current = dialog;
     Seen seen;
     seen.kind = dialog->GetClassInfo() ? wxString(dialog->GetClassInfo()->GetClassName()).ToStdString() : "";
     seen.title = dialog->GetTitle();
@@ -159,6 +164,11 @@ int DialogWatcher::Enter(wxDialog* dialog) {
         seen.message = message->GetMessage();
     m_seen.push_back(seen);
     return m_answer ? m_answer(dialog) : wxID_OK;
+}
+
+void DialogWatcher::Exit(wxDialog* dialog) {
+    if (dialog == m_current)
+        m_current = nullptr;
 }
 
 std::string SaveScreenshot(const wxRect& rect, const std::string& name) {

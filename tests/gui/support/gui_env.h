@@ -61,8 +61,10 @@ class DialogWatcher : public wxModalDialogHook {
 
   protected:
     int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog* dialog) override;
 
   private:
+    wxDialog* m_current = nullptr;
     std::function<int(wxDialog*)> m_answer;
     std::vector<Seen> m_seen;
 };

@@ -1,5 +1,7 @@
 #include "support/scanned_window.h"
 
+#include <gtest/gtest.h>
+
 #include <wx/app.h>
 
 #include "support/gui_env.h"
@@ -37,18 +39,28 @@ bool LoadInput(ProbedMainFrame* frame, const std::string& path, bool type) {
 
 bool ToggleStream(ProbedMainFrame* frame, int index) {
     const bool wanted = !frame->m_streamsList->IsChecked(index);
-    const size_t before = frame->sent.size();
-    BringToFront(frame);
-    ClickCheckBoxOf(frame->m_streamsList, index);
-    // The click toggles the box at once; the tick stays once the worker
-    // confirms it.
     const int command = wanted ? CtrlEvent::CMD_SELECT_STREAM : CtrlEvent::CMD_DESELECT_STREAM;
-    return RunUntil([&] {
-        bool sent = false;
+    const size_t before = frame->sent.size();
+    bool sent = false;
+    auto hasSent = [&] {
         for (size_t i = before; i < frame->sent.size(); ++i)
             sent = sent || (frame->sent[i].id == command && frame->sent[i].value == index);
-        return sent && frame->m_streamsList->IsChecked(index) == wanted;
-    }, 10);
+        return sent;
+    };
+    // A list just filled may not be laid out yet when the first click comes
+    // (GTK places its lines when idle); a person clicks again.
+    for (int attempt = 0; attempt < 3 && !sent; ++attempt) {
+        BringToFront(frame);
+        ClickCheckBoxOf(frame->m_streamsList, index);
+        RunUntil(hasSent, 2);
+    }
+    // The click toggles the box at once; the tick stays once the worker
+    // confirms it.
+    const bool done = sent && RunUntil([&] { return frame->m_streamsList->IsChecked(index) == wanted; }, 10);
+    if (!done)
+        ADD_FAILURE() << "line " << index << ": " << (sent ? "sent, " : "nothing sent, ")
+                      << (frame->m_streamsList->IsChecked(index) ? "ticked" : "not ticked");
+    return done;
 }
 
 void Press(wxWindow* button) {

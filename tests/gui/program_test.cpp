@@ -1,0 +1,87 @@
+// The installed program itself, started as a desktop starts it: arguments
+// on its command line are ignored, and File, Quit from the keyboard ends
+// it cleanly.
+#include <gtest/gtest.h>
+
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/gui_env.h"
+#include "support/gui_fixture.h"
+
+extern char** environ;
+
+namespace gui_test {
+namespace {
+
+class ProgramTest : public GuiTest {
+  protected:
+    void TearDown() override {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        GuiTest::TearDown();
+    }
+
+    // Waits for the program to end; its exit status, or -1.
+    int WaitForExit(double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            RunFor(0.05);
+        }
+        return -1;
+    }
+
+    pid_t m_pid = -1;
+};
+
+TEST_F(ProgramTest, StartsWhateverItsArgumentsAndQuitsFromTheFileMenu) {
+    // wxWidgets' own command-line parsing would refuse these and end the
+    // program before it showed a window.
+    char program[] = ZEF_GUI_PROGRAM;
+    char help[] = "--help";
+    char unknown[] = "--no-such-option";
+    char file[] = "recording.zef";
+    char* argv[] = {program, help, unknown, file, nullptr};
+    ASSERT_EQ(posix_spawn(&m_pid, program, nullptr, nullptr, argv, environ), 0);
+
+    // Its main window: 640 x 480, centred on the screen.
+    wxRect window;
+    ASSERT_TRUE(RunUntil([&] {
+        for (const wxRect& rect : ForeignTopLevelWindows())
+            if (rect.GetSize() == wxSize(640, 480))
+                window = rect;
+        return !window.IsEmpty();
+    }, 30)) << "no main window appeared";
+    EXPECT_EQ(window.GetPosition(), wxPoint((1280 - 640) / 2, (1024 - 480) / 2));
+    RunFor(0.5);
+    SaveScreenshot(window, "program_started");
+    int status = 0;
+    ASSERT_EQ(waitpid(m_pid, &status, WNOHANG), 0) << "the program ended by itself";
+
+    // Alt+F opens the File menu, Q is "&Quit".
+    MoveMouseTo(window.GetPosition() + wxPoint(320, 240));
+    PressKey('F', wxMOD_ALT);
+    RunFor(0.3);
+    PressKey('Q');
+    EXPECT_EQ(WaitForExit(20), 0) << "the program did not end cleanly";
+    // Nothing was changed, so nothing was stored.
+    EXPECT_FALSE(wxFileName::FileExists(SettingsFilePath()));
+}
+
+}  // namespace
+}  // namespace gui_test
