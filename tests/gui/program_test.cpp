@@ -3,7 +3,9 @@
 // it cleanly.
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
 #include <wx/utils.h>
 
 #include <csignal>
@@ -50,6 +52,11 @@ class ProgramTest : public GuiTest {
 };
 
 TEST_F(ProgramTest, StartsWhateverItsArgumentsAndQuitsFromTheFileMenu) {
+    // wxWidgets' input simulation asks a window of the test's own for the
+    // screen's scale; a small one in a corner, away from the program's.
+    wxFrame* own = new wxFrame(nullptr, wxID_ANY, "test", wxPoint(0, 0), wxSize(60, 40));
+    wxTheApp->SetTopWindow(own);
+    own->Show();
     // wxWidgets' own command-line parsing would refuse these and end the
     // program before it showed a window.
     char program[] = ZEF_GUI_PROGRAM;
