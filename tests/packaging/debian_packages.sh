@@ -69,7 +69,12 @@ done
 dpkg-deb --ctrl-tarfile "$debs/libzefreader1_${version}_${arch}.deb" | tar -xO ./shlibs >"$scratch/shlibs" 2>/dev/null
 [ "$(cat "$scratch/shlibs")" = "libzefreader 1 libzefreader1 (>= $version)" ] || fail "shlibs: $(cat "$scratch/shlibs")"
 
-# Everything an install puts in place is in some package.
+# No file is in two packages (dpkg would refuse to install the second), and
+# everything an install puts in place is in some package.
+for name in "${seen[@]%%_*}"; do
+    dpkg-deb --contents "$debs/${name}_"*.deb | awk '$1 !~ /^d/ { print $6 }'
+done | sort | uniq -d >"$scratch/shared.list"
+[ ! -s "$scratch/shared.list" ] || fail "files in more than one package: $(tr '\n' ' ' <"$scratch/shared.list")"
 DESTDIR=$scratch/installed cmake --install "$build" >/dev/null || fail "cmake --install of the package build failed"
 (cd "$scratch/installed" && find . ! -type d | sed 's|^\./||' | sort) >"$scratch/installed.list"
 cat "$scratch"/*.contents | sort -u >"$scratch/packaged.list"
