@@ -122,7 +122,7 @@ TEST(KilledWriter, TheRecordingMakerKilledAtRandomLosesNothingItHadWritten) {
     std::mt19937 rng(27);
     // The kills land while it writes its files.
     std::uniform_int_distribution<long> delay(0, static_cast<long>(seconds * 1.05e6));
-    int repaired = 0, whole = 0, no_header = 0, recovered = 0, cut = 0;
+    int repaired = 0, whole = 0, no_header = 0, indexed = 0, recovered = 0, cut = 0;
     for (long t = 0; t < trials && !HasFatalFailure(); ++t) {
         const long d = delay(rng);
         SCOPED_TRACE("trial " + std::to_string(t) + ", kill after " + std::to_string(d) + " us");
@@ -154,10 +154,10 @@ TEST(KilledWriter, TheRecordingMakerKilledAtRandomLosesNothingItHadWritten) {
             ++no_header;
             continue;
         }
+        // Nothing to repair: killed after the index was written, before the
+        // file was cut to its size; the file reads as it is.
         std::vector<Stored> got;
-        if (n > 0) {
-            ASSERT_TRUE(read_stored(out, &got));
-        }
+        ASSERT_TRUE(read_stored(n > 0 ? out : files[last], &got));
         const bool rule = report.cut_short && k > 0 && got.size() + 1 == k && zero_tail_across_a_page(killed, at[k - 1]);
         EXPECT_TRUE(got.size() == k || rule) << got.size() << " records recovered of " << k << " complete";
         std::vector<Stored> want;
@@ -167,13 +167,14 @@ TEST(KilledWriter, TheRecordingMakerKilledAtRandomLosesNothingItHadWritten) {
             EXPECT_EQ(got[i].time, want[i].time) << "record " << i;
             EXPECT_EQ(got[i].ms, want[i].ms) << "record " << i;
         }
-        ++repaired;
+        if (n > 0) ++repaired;
+        else ++indexed;
         recovered += static_cast<int>(got.size());
         if (report.cut_short) ++cut;
     }
-    std::printf("synth kill trials: %ld over %.0f us of writing; last file whole %d, without header %d, repaired %d (%d records, "
-                "%d cut short)\n",
-                trials, seconds * 1.05e6, whole, no_header, repaired, recovered, cut);
+    std::printf("synth kill trials: %ld over %.0f us of writing; last file as in the full run %d, without data header "
+                "%d, indexed but not cut to size %d, repaired %d (%d records back, %d cut short)\n",
+                trials, seconds * 1.05e6, whole, no_header, indexed, repaired, recovered, cut);
 }
 
 }  // namespace
