@@ -30,7 +30,11 @@ TEST_F(ConversionTest, ConvertsTheTickedStreamsOfARecordingIntoAnMp4File) {
     ASSERT_FALSE(recording.first.empty()) << "zeftool synth made no recording";
     ProbedMainFrame* frame = OpenMainWindow();
 
-    ASSERT_TRUE(LoadInput(frame, recording.first, /*type=*/true));
+    // Typed as a path relative to the working folder (which the window
+    // passes on as it is), so the screenshots show no folder of the test's.
+    const wxString typed = "cams/" + wxFileName(wxString::FromUTF8(recording.first)).GetFullName();
+    ASSERT_TRUE(wxSetWorkingDirectory(wxString::FromUTF8(ScratchDir())));
+    ASSERT_TRUE(LoadInput(frame, typed.ToStdString(), /*type=*/true));
     // The Files list names the run's files, the Streams list has one line
     // per stream, in the worker's words.
     EXPECT_EQ(frame->m_filesList->GetStrings(), Strings(recording.names));
@@ -57,7 +61,7 @@ TEST_F(ConversionTest, ConvertsTheTickedStreamsOfARecordingIntoAnMp4File) {
     EXPECT_EQ(frame->sent.back().text, "MP4");
 
     Press(frame->m_matchInputButton);
-    wxFileName expected(wxString::FromUTF8(recording.first));
+    wxFileName expected(typed);
     expected.SetExt("MP4");
     ASSERT_TRUE(RunUntil([&] { return frame->m_startButton->IsEnabled(); }, 5));
     EXPECT_EQ(frame->m_outputPicker->GetPath(), expected.GetFullPath());
@@ -166,8 +170,8 @@ TEST_F(ConversionTest, ClosingTheWindowDuringAConversionEndsTheWorkerFirst) {
     // JPG output writes a file per picture, the slowest of the formats.
     ASSERT_NO_FATAL_FAILURE(StartLongConversion(frame, "JPG", &output, [] {}));
     RunFor(0.15);
-    SaveScreenshot(frame->GetScreenRect(), "main_window_converting");
     ASSERT_EQ(frame->Status(), "Copying data to new file") << "the conversion ended too soon to be closed halfway";
+    SaveScreenshot(frame->GetScreenRect(), "main_window_converting");
 
     frame->ChooseMenu("&File", "&Quit");
     // The close returns once the worker has ended: the conversion has wound

@@ -47,7 +47,10 @@ TEST_F(InputTest, APictureStandsForItsNumberedSeries) {
         SCOPED_TRACE(c.picked);
         const std::string dir = MakePictures(c.folder, c.made);
         const size_t before = frame->sent.size();
-        ASSERT_TRUE(LoadInput(frame, dir + "/" + c.picked));
+        frame->m_inputPicker->GetTextCtrl()->SetValue(wxString::FromUTF8(dir + "/" + c.picked));
+        EXPECT_EQ(frame->Status(), "Scanning file for stream info");
+        EXPECT_TRUE(frame->m_stopButton->IsEnabled());
+        ASSERT_TRUE(RunUntil([&] { return frame->Status().empty(); }, 30));
         EXPECT_EQ(frame->sent[before].id, CMD_OPEN_FILE);
         EXPECT_EQ(frame->sent[before].text, wxString::FromUTF8(dir + "/" + c.sent));
         ASSERT_EQ(frame->m_streamsList->GetCount(), 1u);
@@ -91,7 +94,7 @@ TEST_F(InputTest, OpenInputFileLoadsThePickedFileAndShowsItInThePicker) {
     // In the file dialog, a person types the recording's path and presses
     // Return.
     dialogs = std::make_unique<DialogWatcher>([&](wxDialog* dialog) {
-        wxFileDialog* files = wxDynamicCast(dialog, wxFileDialog);
+        wxFileDialog* files = dynamic_cast<wxFileDialog*>(dialog);
         if (!files)
             return static_cast<int>(wxID_CANCEL);
         offered.push_back(files->GetMessage());

@@ -17,6 +17,7 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -160,7 +161,7 @@ int DialogWatcher::Enter(wxDialog* dialog) {
     Seen seen;
     seen.kind = dialog->GetClassInfo() ? wxString(dialog->GetClassInfo()->GetClassName()).ToStdString() : "";
     seen.title = dialog->GetTitle();
-    if (wxMessageDialog* message = wxDynamicCast(dialog, wxMessageDialog))
+    if (wxMessageDialog* message = dynamic_cast<wxMessageDialog*>(dialog))
         seen.message = message->GetMessage();
     m_seen.push_back(seen);
     return m_answer ? m_answer(dialog) : wxID_OK;
@@ -187,10 +188,17 @@ std::string SaveScreenshot(const wxRect& rect, const std::string& name) {
     std::string path;
     if (shot) {
         wxImage image(rect.width, rect.height);
+        unsigned char* out = image.GetData();
         for (int y = 0; y < rect.height; ++y) {
-            for (int x = 0; x < rect.width; ++x) {
-                const unsigned long pixel = XGetPixel(shot, x, y);
-                image.SetRGB(x, y, (pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+            for (int x = 0; x < rect.width; ++x, out += 3) {
+                // The 24-bit screen keeps a pixel in 32 bits, blue first.
+                const unsigned long pixel =
+                    shot->bits_per_pixel == 32
+                        ? *reinterpret_cast<const uint32_t*>(shot->data + y * shot->bytes_per_line + x * 4)
+                        : XGetPixel(shot, x, y);
+                out[0] = (pixel >> 16) & 0xFF;
+                out[1] = (pixel >> 8) & 0xFF;
+                out[2] = pixel & 0xFF;
             }
         }
         XDestroyImage(shot);
