@@ -45,5 +45,11 @@ printf 'not a recording' > "$scratch/other.ZEF"
 [ "$(content_type "$scratch/recording-without-extension")" = video/x-zef ] || fail "a recording without extension is not known by its content"
 [ "$(content_type "$scratch/other.ZEF")" = video/x-zef ] || fail "the name's case matters"
 
-gio mime video/x-zef | grep -q 'zefcopy.desktop' || fail "zefcopy is not offered for video/x-zef"
+offered=$(gio mime video/x-zef 2>&1)
+if ! grep -q 'zefcopy.desktop' <<<"$offered"; then
+    echo "$offered" >&2
+    ls -la --time-style=full-iso "$share/applications" >&2
+    cat "$share/applications/mimeinfo.cache" >&2 || true
+    fail "zefcopy is not offered for video/x-zef"
+fi
 echo "desktop files: entry, icon in 6 sizes and SVG, video/x-zef by name and content, zefcopy offered"
