@@ -6,10 +6,12 @@
 #include <wx/button.h>
 #include <wx/display.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 
 #include "main_app.h"
 #include "support/gui_env.h"
 #include "support/gui_fixture.h"
+#include "support/scanned_window.h"
 #include "support/window_finder.h"
 
 namespace gui_test {
@@ -83,6 +85,36 @@ TEST_F(MainWindowTest, StartsWithTheMainWindowShownAndEveryControlInItsFirstStat
     EXPECT_EQ(items, (std::vector<wxString>{"&Open Input File", "Settings", "&Quit", "&About"}));
 
     SaveWindowScreenshot(frame, "main_window_started");
+}
+
+// The sash is put at 200 pixels once the window has its size, and from then
+// on it is the user's: dragged with the mouse it stays, and a window made
+// wider shares the gain between the two lists.
+TEST_F(MainWindowTest, TheSashStaysWhereTheUserPutsItAndSharesAWiderWindowEvenly) {
+    ProbedMainFrame* frame = OpenMainWindow();
+    wxSplitterWindow* splitter = frame->m_splitter;
+    RunFor(0.2);
+    ASSERT_EQ(splitter->GetSashPosition(), 200);
+
+    const wxPoint grip =
+        splitter->ClientToScreen(wxPoint(200 + splitter->GetSashSize() / 2, splitter->GetClientSize().y / 2));
+    BringToFront(frame);
+    wxUIActionSimulator mouse;
+    MoveMouseTo(grip);
+    mouse.MouseDown();
+    RunFor(0.05);
+    for (int step = 20; step <= 80; step += 20)
+        MoveMouseTo(grip + wxPoint(step, 0));
+    mouse.MouseUp();
+    ASSERT_TRUE(RunUntil([&] { return splitter->GetSashPosition() != 200; }, 2)) << "the drag did not move the sash";
+    RunFor(0.3);  // idle time: nothing puts the sash back
+    EXPECT_NEAR(splitter->GetSashPosition(), 280, 2);
+
+    const int before = splitter->GetSashPosition();
+    frame->SetSize(wxSize(740, 480));
+    ASSERT_TRUE(RunUntil([&] { return splitter->GetSize().x > 600; }, 5));
+    RunFor(0.2);
+    EXPECT_NEAR(splitter->GetSashPosition(), before + 50, 2);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <wx/combobox.h>
 #include <wx/uiaction.h>
 
+#include "config_store.h"
 #include "options_frame.h"
 #include "support/gui_env.h"
 #include "support/gui_fixture.h"
@@ -140,6 +141,28 @@ TEST_F(SettingsWindowTest, ARateTypedIntoTheFieldIsNotStored) {
     PressOk(settings);
     EXPECT_EQ(StoredSetting("FPSOverrideValue"), "<absent>");
     EXPECT_EQ(StoredSetting("FPSOverride"), "1");
+}
+
+TEST_F(SettingsWindowTest, TheStoreIsReadAndWrittenInItsGroupWhereverItsPathWas) {
+    // Keys of the same names in another group, the store's path left there.
+    wxConfigBase* store = ConfigStore();
+    store->Write("/Elsewhere/FPSOverride", true);
+    store->Write("/Elsewhere/FPSOverrideValue", "50");
+    store->Write("/Elsewhere/StartAllStreamsFromZero", false);
+    store->SetPath("/Elsewhere");
+
+    const Settings settings = Open();
+    EXPECT_EQ(store->GetPath(), "/Elsewhere");
+    EXPECT_FALSE(settings.override->IsChecked());
+    EXPECT_EQ(settings.rate->GetValue(), "25.00");
+    EXPECT_TRUE(settings.fromZero->IsChecked());
+
+    BringToFront(settings.window);
+    Click(settings.fromZero);
+    ASSERT_TRUE(RunUntil([&] { return !settings.fromZero->IsChecked(); }, 5));
+    EXPECT_EQ(store->GetPath(), "/Elsewhere");
+    EXPECT_EQ(StoredSetting("StartAllStreamsFromZero"), "0");
+    store->SetPath("/");
 }
 
 TEST_F(SettingsWindowTest, SeveralWindowsShowWhatWasStoredWhenEachOpened) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/filename.h>
 
 #include "config_store.h"
 #include "support/gui_env.h"
@@ -34,8 +35,9 @@ class StartTest : public GuiTest {
     void Tick(const std::vector<int>& ticked) {
         for (int i = 0; i < 3; ++i) {
             const bool wanted = std::find(ticked.begin(), ticked.end(), i) != ticked.end();
-            if (m_frame->m_streamsList->IsChecked(i) != wanted)
+            if (m_frame->m_streamsList->IsChecked(i) != wanted) {
                 ASSERT_TRUE(ToggleStream(m_frame, i)) << "stream " << i;
+            }
         }
     }
 
@@ -107,6 +109,43 @@ TEST_F(StartTest, AudioGoesIntoAsfAndAviAsPcm) {
     }
 }
 
+// "ZEF" reaches the worker as the name of the recorders' format; Match
+// Input's name for it would write over the recording itself, which the
+// worker refuses, and a name of the user's own makes a new recording.
+TEST_F(StartTest, ZefIsAskedForByItsFormatsNameAndMakesANewRecording) {
+    const Recording& recording = SmallRecording();
+    const wxULongLong inputSize = wxFileName::GetSize(wxString::FromUTF8(recording.first));
+    ASSERT_NO_FATAL_FAILURE(Tick({0, 1}));
+    const size_t before = m_frame->sent.size();
+    ASSERT_NO_FATAL_FAILURE(Choose("ZEF"));
+    std::vector<wxString> formats;
+    for (size_t i = before; i < m_frame->sent.size(); ++i)
+        if (m_frame->sent[i].id == CMD_SET_OUTPUT_FORMAT)
+            formats.push_back(m_frame->sent[i].text);
+    // Stepping down the list with the keyboard sends each format passed on
+    // the way; the last is the one chosen.
+    ASSERT_FALSE(formats.empty());
+    EXPECT_EQ(formats.back(), "libzef");
+    EXPECT_TRUE(m_frame->m_outputPicker->GetPath().EndsWith("/cams_000.ZEF")) << m_frame->m_outputPicker->GetPath();
+
+    Press(m_frame->m_startButton);
+    ASSERT_TRUE(WaitForStatus(m_frame, "Error"));
+    EXPECT_TRUE(RunUntil([&] {
+        return m_frame->m_logText->GetValue().Contains(
+            "Error during Remuxing Open file: the output would overwrite the input file");
+    }, 5)) << m_frame->m_logText->GetValue();
+    EXPECT_EQ(wxFileName::GetSize(wxString::FromUTF8(recording.first)), inputSize);
+
+    const std::string copy = ScratchDir() + "/copy.zef";
+    m_frame->m_outputPicker->GetTextCtrl()->SetValue(wxString::FromUTF8(copy));
+    Press(m_frame->m_startButton);
+    ASSERT_TRUE(WaitForStatus(m_frame, "Done"));
+    const std::vector<std::string> streams = ZefStreams(copy);
+    ASSERT_EQ(streams.size(), 2u) << "zeftool streams cannot read " << copy;
+    EXPECT_NE(streams[0].find("Gate:"), std::string::npos) << streams[0];
+    EXPECT_NE(streams[1].find("Yard:"), std::string::npos) << streams[1];
+}
+
 TEST_F(StartTest, TheStoredSettingsGoToTheWorkerBeforeTheStart) {
     struct Case {
         std::vector<std::pair<const char*, const char*>> stored;  // as the settings window writes them
@@ -133,17 +172,28 @@ TEST_F(StartTest, TheStoredSettingsGoToTheWorkerBeforeTheStart) {
             else
                 WriteConvertSetting(ConfigStore(), setting.first, std::string(setting.second) == "1");
         }
+        // The store left in another group by someone else, holding keys of
+        // the same names: the settings are read from "/Convert" all the same,
+        // and the store's path is put back afterwards.
+        wxConfigBase* store = ConfigStore();
+        store->Write("/Elsewhere/FPSOverride", true);
+        store->Write("/Elsewhere/FPSOverrideValue", "50");
+        store->Write("/Elsewhere/StartAllStreamsFromZero", false);
+        store->SetPath("/Elsewhere");
         const size_t before = m_frame->sent.size();
         Press(m_frame->m_startButton);
         ASSERT_TRUE(WaitForStatus(m_frame, "Done"));
+        EXPECT_EQ(store->GetPath(), "/Elsewhere");
+        store->SetPath("/");
         ASSERT_EQ(m_frame->SentIds(before),
                   (std::vector<int>{CMD_SET_FPS_OVERRIDE, CMD_SET_START_FROM_ZERO, CMD_START_REMUX}));
         EXPECT_EQ(m_frame->sent[before].text, c.fpsOverride);
         EXPECT_EQ(m_frame->sent[before + 1].value, c.startFromZero);
         const std::vector<Fields> streams = ProbeStreams(output.ToStdString());
         ASSERT_EQ(streams.size(), 1u);
-        if (*c.frameRate)
+        if (*c.frameRate) {
             EXPECT_EQ(streams[0].at("avg_frame_rate"), c.frameRate);
+        }
     }
 }
 

@@ -157,4 +157,18 @@ std::vector<Fields> ProbeStreams(const std::string& path) {
     return streams;
 }
 
+std::vector<std::string> ZefStreams(const std::string& path) {
+    int status = 0;
+    const std::string out = RunCommand(Quote(ZEF_GUI_ZEFTOOL) + " streams " + Quote(path) + " 2>/dev/null", &status);
+    std::vector<std::string> streams;
+    if (status != 0)
+        return streams;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line))
+        if (!line.empty())
+            streams.push_back(line);
+    return streams;
+}
+
 }  // namespace gui_test

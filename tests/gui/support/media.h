@@ -43,4 +43,8 @@ using Fields = std::map<std::string, std::string>;
 // avg_frame_rate, duration, ...); empty when ffprobe cannot read the file.
 std::vector<Fields> ProbeStreams(const std::string& path);
 
+// What zeftool streams lists for a ZEF recording, one line per stream
+// ("0<TAB>mjpeg<TAB>Gate: ..."); empty when it cannot read the file.
+std::vector<std::string> ZefStreams(const std::string& path);
+
 }  // namespace gui_test
