@@ -7,6 +7,8 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/uiaction.h>
 
 #include "config_store.h"
@@ -87,6 +89,41 @@ TEST_F(SettingsWindowTest, AnEmptyStoreShowsTheDefaults) {
     EXPECT_TRUE(settings.fromZero->IsChecked());
     // Opening writes nothing.
     EXPECT_FALSE(wxFileExists(SettingsFilePath()));
+
+    // Three panels, one above the other, each with its own row of controls.
+    EXPECT_EQ(settings.window->GetWindowStyleFlag() & (wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL),
+              wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL);
+    const std::vector<wxPanel*> panels = ChildrenOf<wxPanel>(settings.window);
+    ASSERT_EQ(panels.size(), 3u);
+    struct Place {
+        wxWindow* window;
+        wxWindow* panel;
+        const char* name;
+        int flags;
+    } places[] = {
+        {settings.override, panels[0], "check", wxALL | wxALIGN_CENTER_VERTICAL},
+        {settings.rate, panels[0], "comboBox", wxALL | wxALIGN_CENTER_VERTICAL},
+        // Alone in a column, where vertical centring means nothing (and
+        // wxWidgets refuses it).
+        {settings.fromZero, panels[1], "check", wxALL},
+        {settings.ok, panels[2], "button", wxALL | wxALIGN_CENTER_HORIZONTAL},
+        {panels[0], settings.window, "panel", wxEXPAND | wxALL},
+        {panels[1], settings.window, "panel", wxEXPAND | wxALL},
+        {panels[2], settings.window, "panel", wxEXPAND | wxALL},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        EXPECT_EQ(place.window->GetParent(), place.panel);
+        EXPECT_EQ(place.window->GetName(), place.name);
+        ASSERT_NE(place.window->GetContainingSizer(), nullptr);
+        const wxSizerItem* item = place.window->GetContainingSizer()->GetItem(place.window);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->GetProportion(), 0);
+        EXPECT_EQ(item->GetFlag(), place.flags);
+        EXPECT_EQ(item->GetBorder(), 5);
+    }
+    for (wxPanel* panel : panels)
+        EXPECT_TRUE(panel->HasFlag(wxTAB_TRAVERSAL));
     SaveWindowScreenshot(settings.window, "settings_window");
 }
 

@@ -32,18 +32,26 @@ class ProbedMainFrame : public MainFrame {
     ProbedMainFrame() : MainFrame(nullptr) {}
 
     using MainFrameBase::m_fileGauge;
+    using MainFrameBase::m_filesLabel;
     using MainFrameBase::m_filesList;
+    using MainFrameBase::m_filesPanel;
     using MainFrameBase::m_formatChoice;
+    using MainFrameBase::m_formatLabel;
+    using MainFrameBase::m_inputLabel;
     using MainFrameBase::m_inputPicker;
     using MainFrameBase::m_logText;
     using MainFrameBase::m_matchInputButton;
     using MainFrameBase::m_menubar;
+    using MainFrameBase::m_outputLabel;
     using MainFrameBase::m_outputPicker;
     using MainFrameBase::m_progressGauge;
     using MainFrameBase::m_splitter;
     using MainFrameBase::m_startButton;
+    using MainFrameBase::m_statusBar;
     using MainFrameBase::m_stopButton;
+    using MainFrameBase::m_streamsLabel;
     using MainFrameBase::m_streamsList;
+    using MainFrameBase::m_streamsPanel;
 
     std::vector<Command> sent;
 
