@@ -65,6 +65,9 @@ TEST_F(ConversionTest, ConvertsTheTickedStreamsOfARecordingIntoAnMp4File) {
     expected.SetExt("MP4");
     ASSERT_TRUE(RunUntil([&] { return frame->m_startButton->IsEnabled(); }, 5));
     EXPECT_EQ(frame->m_outputPicker->GetPath(), expected.GetFullPath());
+    // The field shows the end of the path, where the file's name is.
+    wxTextCtrl* outputField = frame->m_outputPicker->GetTextCtrl();
+    EXPECT_EQ(outputField->GetInsertionPoint(), outputField->GetLastPosition());
     EXPECT_EQ(frame->sent.back().id, CMD_SET_OUTPUT_FILE);
     EXPECT_EQ(frame->sent.back().text, expected.GetFullPath());
 

@@ -81,6 +81,14 @@ void MainFrame::OnOpenInputFile(wxCommandEvent&) {
     const wxString path = dialog.GetPath();
     LoadInput(path);
     m_inputPicker->SetPath(path);
+    ShowFileName(m_inputPicker);
+}
+
+void MainFrame::ShowFileName(wxFilePickerCtrl* picker) {
+    // A long path would show its first folders only; the file name at its
+    // end is what tells one choice from another.
+    if (wxTextCtrl* text = picker->GetTextCtrl())
+        text->SetInsertionPointEnd();
 }
 
 void MainFrame::OnStreamToggled(wxCommandEvent& event) {
@@ -107,6 +115,7 @@ void MainFrame::OnMatchInput(wxCommandEvent&) {
     if (!output.empty()) {
         SendCommand(Command(CMD_SET_OUTPUT_FILE, output));
         m_outputPicker->SetPath(output);
+        ShowFileName(m_outputPicker);
         m_outputChosen = true;
     }
     ApplyStartRule();

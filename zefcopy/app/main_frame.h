@@ -42,6 +42,8 @@ class MainFrame : public MainFrameBase {
 
   private:
     void LoadInput(const wxString& path);
+    // Scrolls a picker's field to the end of a path the window put there.
+    void ShowFileName(wxFilePickerCtrl* picker);
     // Start is enabled exactly when an input was scanned, an output chosen
     // and a stream selected.
     void ApplyStartRule();
