@@ -4,6 +4,12 @@
 // alone; and opening (every stream found) a recording of one file against
 // the 1 GiB one. The recordings are made once by the recording maker under
 // the build folder and kept.
+//
+// Two reference rows tell where the difference goes: the recording's own
+// packets (streams, times, flags) replayed through av_read_frame by an input
+// that does nothing else, which is what libavformat costs per packet, and
+// libzef and the replay with libavformat's filling in of packet fields left
+// on (libzef turns it off: its packets come complete).
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -16,6 +22,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "libav/replay_input.h"
 #include "libzef.h"
 #include "synth.h"
 #include "zefreader.h"
@@ -55,7 +62,7 @@ std::string recording(const Recording& r) {
     return base + ".zef";
 }
 
-AVFormatContext* open_like_engine(const std::string& path) {
+AVFormatContext* open_like_engine(const std::string& path, bool fill_in = false) {
     AVDictionary* options = nullptr;
     av_dict_set(&options, "max_delay", "0", 0);
     av_dict_set(&options, "correct_ts_overflow", "0", 0);
@@ -64,10 +71,35 @@ AVFormatContext* open_like_engine(const std::string& path) {
     av_dict_free(&options);
     if (r < 0) return nullptr;
     s->flags |= 0x40000;
+    if (fill_in) s->flags &= ~AVFMT_FLAG_NOFILLIN;
     s->max_analyze_duration = 500000;
     s->probesize = 32768;
     if (avformat_find_stream_info(s, nullptr) < 0) avformat_close_input(&s);
     return s;
+}
+
+// A pass's time shared out over the `n` frames or packets it read.
+benchmark::Counter ns_each(benchmark::State& state, int64_t n) {
+    return benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
+                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void count_packets(benchmark::State& state, int64_t packets) {
+    state.counters["packets"] = static_cast<double>(packets);
+    state.counters["per_packet"] = ns_each(state, packets);
+}
+
+// Reads every packet of `s` and closes it.
+int64_t read_all(AVFormatContext*& s, AVPacket* pkt, int64_t* bytes) {
+    int64_t packets = 0;
+    *bytes = 0;
+    while (av_read_frame(s, pkt) == 0) {
+        *bytes += pkt->size;
+        ++packets;
+        av_packet_unref(pkt);
+    }
+    avformat_close_input(&s);
+    return packets;
 }
 
 void BM_LoaderLoop(benchmark::State& state) {
@@ -95,9 +127,32 @@ void BM_LoaderLoop(benchmark::State& state) {
     }
     state.SetBytesProcessed(bytes * state.iterations());
     state.counters["frames"] = static_cast<double>(frames);
+    state.counters["per_frame"] = ns_each(state, frames);
 }
 
+// Arg 1: libavformat fills in packet fields as for any other input.
 void BM_LibzefRead(benchmark::State& state) {
+    const std::string path = recording(kOneGiB);
+    const bool fill_in = state.range(0) != 0;
+    AVPacket* pkt = av_packet_alloc();
+    int64_t bytes = 0, packets = 0;
+    for (auto _ : state) {
+        AVFormatContext* s = open_like_engine(path, fill_in);
+        if (!s) {
+            state.SkipWithError("cannot open the recording");
+            break;
+        }
+        packets = read_all(s, pkt, &bytes);
+    }
+    av_packet_free(&pkt);
+    state.SetBytesProcessed(bytes * state.iterations());
+    count_packets(state, packets);
+    state.SetLabel(fill_in ? "libavformat fills in" : "as the engine reads");
+}
+
+// libzef's read_packet called directly, past av_read_frame: the demuxer's
+// own work over the loader's, with nothing of libavformat's per packet.
+void BM_LibzefReadPacketOnly(benchmark::State& state) {
     const std::string path = recording(kOneGiB);
     AVPacket* pkt = av_packet_alloc();
     int64_t bytes = 0, packets = 0;
@@ -107,8 +162,10 @@ void BM_LibzefRead(benchmark::State& state) {
             state.SkipWithError("cannot open the recording");
             break;
         }
+        // What stream analysis read ahead is left aside: it is the same for
+        // every row.
         bytes = packets = 0;
-        while (av_read_frame(s, pkt) == 0) {
+        while (libzef_demuxer.read_packet(s, pkt) == 0) {
             bytes += pkt->size;
             ++packets;
             av_packet_unref(pkt);
@@ -117,7 +174,54 @@ void BM_LibzefRead(benchmark::State& state) {
     }
     av_packet_free(&pkt);
     state.SetBytesProcessed(bytes * state.iterations());
-    state.counters["packets"] = static_cast<double>(packets);
+    count_packets(state, packets);
+}
+
+// The packets of the 1 GiB recording as libzef delivers them, without their
+// payloads, read once.
+const ReplayScript* recording_script() {
+    static ReplayScript script;
+    static bool made = false;
+    if (made) return script.packets.empty() ? nullptr : &script;
+    made = true;
+    AVFormatContext* s = open_like_engine(recording(kOneGiB));
+    if (!s) return nullptr;
+    for (unsigned i = 0; i < s->nb_streams; ++i) {
+        AVCodecParameters* par = avcodec_parameters_alloc();
+        if (par) avcodec_parameters_copy(par, s->streams[i]->codecpar);
+        script.streams.push_back(par);
+        script.frame_rates.push_back(s->streams[i]->avg_frame_rate);
+    }
+    AVPacket* pkt = av_packet_alloc();
+    int64_t bytes = 0;
+    while (av_read_frame(s, pkt) == 0) {
+        script.packets.push_back({pkt->pts, pkt->duration, pkt->stream_index, pkt->flags & AV_PKT_FLAG_KEY});
+        bytes += pkt->size;
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&s);
+    if (!script.packets.empty()) script.payload_size = static_cast<int>(bytes / static_cast<int64_t>(script.packets.size()));
+    return script.packets.empty() ? nullptr : &script;
+}
+
+// Arg 1: libavformat fills in packet fields.
+void BM_LibavformatAlone(benchmark::State& state) {
+    const ReplayScript* script = recording_script();
+    const bool fill_in = state.range(0) != 0;
+    AVPacket* pkt = av_packet_alloc();
+    int64_t bytes = 0, packets = 0;
+    for (auto _ : state) {
+        AVFormatContext* s = script ? open_replay_input(*script, fill_in) : nullptr;
+        if (!s) {
+            state.SkipWithError("cannot replay the recording's packets");
+            break;
+        }
+        packets = read_all(s, pkt, &bytes);
+    }
+    av_packet_free(&pkt);
+    count_packets(state, packets);
+    state.SetLabel(fill_in ? "the same packets replayed, libavformat fills in" : "the same packets replayed");
 }
 
 // Opening: the run's files are listed, every file's headers looked at, and
@@ -152,7 +256,9 @@ void BM_LibzefOpen(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LoaderLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LibzefRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LibzefRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LibzefReadPacketOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LibavformatAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LibzefOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 BENCHMARK_MAIN();

@@ -38,13 +38,11 @@ bool FrameSource::use_buffer(AVBufferRef* buffer) {
     return true;
 }
 
-AVBufferRef* FrameSource::take_buffer() {
-    AVBufferRef* fresh = av_buffer_pool_get(pool_);
-    if (!fresh) return nullptr;
-    AVBufferRef* taken = buffer_;
-    buffer_ = nullptr;
-    use_buffer(fresh);
-    return taken;
+AVBufferRef* FrameSource::share_buffer() { return buffer_ ? av_buffer_ref(buffer_) : nullptr; }
+
+bool FrameSource::own_buffer() {
+    if (buffer_ && av_buffer_is_writable(buffer_)) return true;
+    return use_buffer(av_buffer_pool_get(pool_));
 }
 
 bool FrameSource::open(const char* path) {
@@ -106,6 +104,7 @@ FrameSource::Result FrameSource::next(int* length, bool* file_changed) {
         // time request may open one without saying so.
         int stepped = 0;
         const bool request = play_.seek_position >= 0 || play_.time != 0;
+        if (!own_buffer()) return READ_ERROR;
         int r = zefReader_loadFrame(&info_, &play_, &stepped);
         loaded_ = true;
         if ((stepped || request || r < 0) && note_current_file()) *file_changed = true;
@@ -141,6 +140,7 @@ FrameSource::Result FrameSource::seek_time(int64_t ms, int* length, bool* file_c
     play_.seek_position = -1;
     play_.time = static_cast<uint32_t>(ms / 1000);
     play_.time_ms = static_cast<uint16_t>(ms % 1000);
+    if (!own_buffer()) return END;
     int r = zefReader_loadFrame(&info_, &play_, nullptr);
     play_.time = 0;
     play_.time_ms = 0;
@@ -155,7 +155,10 @@ FrameSource::Result FrameSource::seek_time(int64_t ms, int* length, bool* file_c
 
 bool FrameSource::look_at(int file) {
     if (file < 0 || file >= static_cast<int>(files_.size())) return false;
-    if (file != current_ && zefReader_loadZefFile(nullptr, files_[file].c_str(), -1, &info_, 0) != 1) return false;
+    if (file != current_) {
+        // Opening a file may load into the buffer.
+        if (!own_buffer() || zefReader_loadZefFile(nullptr, files_[file].c_str(), -1, &info_, 0) != 1) return false;
+    }
     note_current_file();
     return current_ == file;
 }

@@ -58,10 +58,11 @@ public:
     bool refresh_file_list();
     const std::vector<std::string>& files() const { return files_; }
 
-    // Hands the buffer holding the frame just loaded to the caller (a
-    // packet keeps it, so the frame is not copied) and gives the loader a
-    // fresh one; null when none can be had.
-    AVBufferRef* take_buffer();
+    // A reference to the buffer holding the frame just loaded, for a packet
+    // to keep (the frame is not copied); null when none can be had. The
+    // loader fills the buffer again only once every such reference is gone,
+    // else it loads into a fresh one.
+    AVBufferRef* share_buffer();
 
     int current_file() const { return current_; }
     const std::string& current_path() const { return current_path_; }
@@ -73,11 +74,15 @@ private:
     bool note_current_file();
     bool grow_for_current_record();
     bool use_buffer(AVBufferRef* buffer);
+    // Makes the buffer the loader fills one that no packet holds.
+    bool own_buffer();
 
     FrameInfo info_{};
     DisplaySettings play_{};
     // Frame buffers come from a pool: a packet holds the one its frame was
-    // loaded into until it is freed, and the buffer then serves again.
+    // loaded into until it is freed; the loader goes on in the same buffer
+    // when the packet is gone by the next load (the usual read, use, free),
+    // else in another from the pool.
     AVBufferPool* pool_ = nullptr;
     size_t pool_size_ = 0;
     AVBufferRef* buffer_ = nullptr;

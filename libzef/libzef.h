@@ -10,7 +10,9 @@
 // time base 1/1000 with pts = dts = the recorded time in milliseconds since
 // 1970. The first packet carries side data of type LIBZEF_FILE_LIST_SIDE_DATA
 // (see below), and so does the first packet after the run of files changes.
-// The context's url is the path of the partition file being read.
+// The context's url is the path of the partition file being read. Opening
+// sets AVFMT_FLAG_NOFILLIN: packets come complete (a picture's duration,
+// not known when it is read, is 0), so libavformat fills nothing in.
 //
 // Writing: the muxer "libzef" writes through the library's writer and does
 // its own file work (AVFMT_NOFILE): the caller does not open s->pb.

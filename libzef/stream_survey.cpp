@@ -88,16 +88,30 @@ bool group_found(const std::vector<StreamPlan>& plans, const Group& g) {
     return find_plan(plans, kind_of_video_format(g.first), number) != nullptr;
 }
 
+// A record that is no packet of a stream (a text record of a camera, say)
+// sets its group's mask bit as well: once one is seen, the bit asks for no
+// stream.
+void note_other_record(const FrameFacts& f, std::set<Group>* others) {
+    if (f.pic && f.kind != FrameFacts::PICTURE && f.vid_format >= 0 && f.vid_format < kMaskTypes && f.number >= 1 &&
+        f.number <= 64)
+        others->insert({f.vid_format, f.number - 1});
+}
+
+bool group_explained(const std::vector<StreamPlan>& plans, const std::set<Group>& others, const Group& g) {
+    return group_found(plans, g) || others.count(g) != 0;
+}
+
 bool measured_enough(const StreamPlan& p) {
     if (p.kind == StreamKind::AUDIO) return p.frames >= kRateBlocks || p.last_ms - p.first_ms >= kRateSpanMs;
     return p.frames >= 2;
 }
 
 // Reads the first frames of a file (from entry 0) until every announced
-// group has its stream and every stream is measured; without announced
-// groups (`discover`), until no new stream has come for a while.
+// group has its stream (or a record that explains it, kept in `others`) and
+// every stream is measured; without announced groups (`discover`), until no
+// new stream has come for a while.
 void probe_file(FrameSource& src, int file, const std::set<Group>& wanted, bool discover,
-                std::vector<StreamPlan>* plans) {
+                std::vector<StreamPlan>* plans, std::set<Group>* others) {
     if (!src.go_to(file, 0)) return;
     DisplaySettings& play = src.settings();
     play.single_file = 1;
@@ -113,6 +127,7 @@ void probe_file(FrameSource& src, int file, const std::set<Group>& wanted, bool 
         if (r != FrameSource::FRAME) continue;
         bytes += length;
         FrameFacts f = facts_of_frame(src, length);
+        note_other_record(f, others);
         if (f.kind != FrameFacts::PICTURE && f.kind != FrameFacts::AUDIO_BLOCK) continue;
         auto it = std::find_if(plans->begin(), plans->end(),
                                [&](const StreamPlan& p) { return frame_belongs_to(p, f); });
@@ -123,7 +138,8 @@ void probe_file(FrameSource& src, int file, const std::set<Group>& wanted, bool 
         } else {
             measure_frame(&*it, f);
         }
-        bool done = std::all_of(wanted.begin(), wanted.end(), [&](const Group& g) { return group_found(*plans, g); }) &&
+        bool done = std::all_of(wanted.begin(), wanted.end(),
+                                [&](const Group& g) { return group_explained(*plans, *others, g); }) &&
                     std::all_of(plans->begin(), plans->end(), measured_enough);
         if (done && (!discover || quiet >= kQuietRecords)) break;
     }
@@ -164,10 +180,6 @@ FrameFacts facts_of_frame(FrameSource& src, int length) {
         f.text = info.text;
     }
     return f;
-}
-
-bool frame_belongs_to(const StreamPlan& plan, const FrameFacts& f) {
-    return plan.kind == f.stream_kind && plan.number == f.number;
 }
 
 StreamPlan plan_from_frame(const FrameFacts& f) {
@@ -230,6 +242,7 @@ int measured_sample_rate(const StreamPlan& p) {
 
 void survey_recording(void* log_ctx, FrameSource& src, Survey* out) {
     std::vector<StreamPlan> plans;
+    std::set<Group> others;
     const int n = static_cast<int>(src.files().size());
     FileMasks before;
     for (int i = 0; i < n; ++i) {
@@ -243,15 +256,16 @@ void survey_recording(void* log_ctx, FrameSource& src, Survey* out) {
         std::set<Group> wanted;
         for (const Group& g : groups_of(masks))
             if (i == 0 || !(before.mask[g.first] >> g.second & 1)) wanted.insert(g);
-        bool missing = !std::all_of(wanted.begin(), wanted.end(), [&](const Group& g) { return group_found(plans, g); });
+        bool missing = !std::all_of(wanted.begin(), wanted.end(),
+                                    [&](const Group& g) { return group_explained(plans, others, g); });
         // Audio that began near the end of a file is measured on in the
         // files that follow.
         bool unmeasured = std::any_of(plans.begin(), plans.end(), [&](const StreamPlan& p) {
             return p.kind == StreamKind::AUDIO && !measured_enough(p) && i - p.found_in_file <= kMeasuringFiles;
         });
-        if (i == 0 || missing || unmeasured) probe_file(src, i, wanted, i == 0 && !masks.any(), &plans);
+        if (i == 0 || missing || unmeasured) probe_file(src, i, wanted, i == 0 && !masks.any(), &plans, &others);
         for (const Group& g : wanted)
-            if (!group_found(plans, g))
+            if (!group_explained(plans, others, g))
                 av_log(log_ctx, AV_LOG_VERBOSE, "libzef: %s announces records of type %d for channel %d; none found in its first frames\n",
                        src.files()[i].c_str(), g.first, g.second + 1);
         for (int t = 0; t < kMaskTypes; ++t) before.mask[t] |= masks.mask[t];

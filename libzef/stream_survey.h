@@ -70,8 +70,10 @@ void measure_frame(StreamPlan* plan, const FrameFacts& f);
 // The sample rate the blocks measured so far give, snapped to a standard
 // rate; 0 when they do not span enough time to tell.
 int measured_sample_rate(const StreamPlan& plan);
-// True when a frame belongs to the plan's stream.
-bool frame_belongs_to(const StreamPlan& plan, const FrameFacts& f);
+// True when a frame belongs to the plan's stream (asked for every packet).
+inline bool frame_belongs_to(const StreamPlan& plan, const FrameFacts& f) {
+    return plan.kind == f.stream_kind && plan.number == f.number;
+}
 
 struct Survey {
     std::vector<StreamPlan> streams;  // cameras by number, then audio by channel

@@ -96,10 +96,12 @@ void keep_text(DemuxState* d, int64_t time_ms, int camera, int kind, const char*
 
 void note_alarm(DemuxState* d, const FrameFacts& f) {
     if (f.number < 1 || f.number > 32) return;
-    std::string alarm(f.pic->alarm, strnlen(f.pic->alarm, sizeof f.pic->alarm));
-    if (alarm == d->alarm_of_camera[f.number]) return;
-    d->alarm_of_camera[f.number] = alarm;
-    keep_text(d, f.time_ms, f.number, LIBZEF_TEXT_ALARM, alarm.c_str());
+    // Compared in place: nearly every picture repeats its camera's alarm.
+    const size_t length = strnlen(f.pic->alarm, sizeof f.pic->alarm);
+    std::string& last = d->alarm_of_camera[f.number];
+    if (last.size() == length && std::memcmp(last.data(), f.pic->alarm, length) == 0) return;
+    last.assign(f.pic->alarm, length);
+    keep_text(d, f.time_ms, f.number, LIBZEF_TEXT_ALARM, last.c_str());
 }
 
 // Keeps every stream's duration up to the latest time known.
@@ -152,7 +154,7 @@ int packet_of_frame(DemuxState* d, const FrameFacts& f, int length, AVPacket* pk
     FrameInfo& info = d->src.info();
     const size_t end = static_cast<size_t>(f.payload - info.buffer) + static_cast<size_t>(length);
     if (end + AV_INPUT_BUFFER_PADDING_SIZE <= static_cast<size_t>(info.buffer_size)) {
-        if (AVBufferRef* buf = d->src.take_buffer()) {
+        if (AVBufferRef* buf = d->src.share_buffer()) {
             std::memset(const_cast<uint8_t*>(f.payload) + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
             pkt->buf = buf;
             pkt->data = const_cast<uint8_t*>(f.payload);
@@ -206,6 +208,11 @@ int zef_read_header(AVFormatContext* s) {
     }
     set_url(s, d->src.current_path());
     keep_file_list(d);
+    // Every packet comes with its pts, dts, key flag and, where known, its
+    // duration: libavformat's filling in of missing fields (a third of its
+    // time per packet) would add nothing but a made-up 1 ms duration on
+    // pictures. The caller's own flags are kept; they are ORed onto this.
+    s->flags |= AVFMT_FLAG_NOFILLIN;
     return 0;
 }
 

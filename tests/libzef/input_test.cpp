@@ -121,6 +121,10 @@ TEST_F(SceneTest, PacketsAreThePicturesAndBlocksWrittenAtTheirRecordedTimes) {
         }
         if (w.kind == Kind::AUDIO) {
             EXPECT_EQ(got[i].duration, 185);  // 2041 samples at 11025 Hz
+        } else {
+            // How long a picture shows is not known when it is read; no
+            // made-up duration is filled in.
+            EXPECT_EQ(got[i].duration, 0);
         }
     }
     std::map<int, int> per_stream;
@@ -128,6 +132,38 @@ TEST_F(SceneTest, PacketsAreThePicturesAndBlocksWrittenAtTheirRecordedTimes) {
     EXPECT_EQ(per_stream[0], kPictures);
     EXPECT_EQ(per_stream[2], kPictures);
     EXPECT_EQ(per_stream[3], kBlocks);
+}
+
+// A packet shares the buffer its frame was loaded into; the frames after it
+// go elsewhere while the caller still holds it, however many it holds.
+TEST_F(SceneTest, PacketsHeldWhileReadingOnKeepTheirBytes) {
+    InputPtr first = open_like_engine(*path_);
+    ASSERT_TRUE(first);
+    const std::vector<ReadPacket> freed_at_once = read_all(first.get());
+    for (size_t every : {size_t{1}, size_t{3}}) {
+        SCOPED_TRACE(every);
+        InputPtr in = open_like_engine(*path_);
+        ASSERT_TRUE(in);
+        std::vector<AVPacket*> held;
+        std::vector<size_t> held_at;
+        AVPacket* pkt = av_packet_alloc();
+        for (size_t i = 0; av_read_frame(in.get(), pkt) == 0; ++i) {
+            if (i % every == 0) {
+                held.push_back(av_packet_clone(pkt));
+                held_at.push_back(i);
+            }
+            av_packet_unref(pkt);
+        }
+        av_packet_free(&pkt);
+        ASSERT_EQ(held.size(), (freed_at_once.size() + every - 1) / every);
+        for (size_t k = 0; k < held.size(); ++k) {
+            const ReadPacket& want = freed_at_once[held_at[k]];
+            ASSERT_NE(held[k], nullptr);
+            EXPECT_EQ(held[k]->pts, want.pts);
+            EXPECT_EQ(Bytes(held[k]->data, held[k]->data + held[k]->size), want.data) << held_at[k];
+            av_packet_free(&held[k]);
+        }
+    }
 }
 
 TEST_F(SceneTest, UrlIsThePartitionBeingReadAndChangesExactlyAtEachFile) {
