@@ -381,8 +381,9 @@ typedef struct ZefRepairReport {
     int64_t cut_offset;       /* 32: offset of that record, -1 when none */
     int64_t first_damage;     /* 40: offset of the first byte not placed, -1 when none */
     int64_t bytes_not_placed; /* 48: data bytes not in the repaired copy (damage, cut or
-                                     left-out records); the unused zero space after the
-                                     last record does not count */
+                                     left-out records, an earlier recording's records);
+                                     the unused zero space after the last record does
+                                     not count */
     int64_t data_end;         /* 56: offset just after the last record recovered */
 } ZefRepairReport;
 #pragma pack(pop)
@@ -396,8 +397,12 @@ typedef struct ZefRepairReport {
  * all reach the file (it runs past the end, or, where only zeros follow it
  * to the end of the file, its tail from a 4 KiB boundary of the file on
  * reads as zeros, as a write stopped by a killed writer leaves it) is left
- * out and reported. out_path must not exist yet; it is
- * written whole and flushed to the disk, or removed again. With out_path
+ * out and reported. In a file the writer reused without clearing it, the
+ * records after its own that are of an earlier recording (behind damaged
+ * bytes, each earlier than the file's first record) are left out, counted in
+ * bytes_not_placed and named in a "REPAIR: " log message. out_path must not
+ * exist yet; it is written whole and flushed to the disk, or removed again.
+ * With out_path
  * NULL the file is only examined. report (may be NULL) is cleared and then
  * filled whenever the scan ran.
  * Returns the number of records recovered (a copy was written unless

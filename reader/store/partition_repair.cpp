@@ -15,6 +15,7 @@
 #include "services/log.h"
 #include "store/file_io.h"
 #include "store/index_layout.h"
+#include "store/stale_records.h"
 
 using record_scan::FileBytes;
 using record_scan::Found;
@@ -273,10 +274,23 @@ bool repair_examine(FileBytes& b, const char* path, RepairPlan* plan) {
     plan->report.index_entries = read_old_index(b, &x);
     const uint64_t begin = records_begin(b, x);
     const uint64_t end = records_end(b, x, begin, &plan->kept);
-    const record_scan::Result scan = record_scan::scan(b, begin, end);
+    record_scan::Result scan = record_scan::scan(b, begin, end);
+    const size_t own = records_of_this_recording(b, scan.records);
     if (b.failed()) {
         log_message(LOG_DEBUG, "REPAIR: failed to read %s\n", path);
         return false;
+    }
+    if (own < scan.records.size()) {
+        uint64_t stale_bytes = 0;
+        for (size_t i = own; i < scan.records.size(); ++i) stale_bytes += scan.records[i].length;
+        log_message(LOG_DEBUG,
+                    "REPAIR: %s: %d records (%llu bytes) from offset %llu on are of an earlier recording (each "
+                    "earlier than the file's first record, behind damaged bytes), left out\n",
+                    path, static_cast<int>(scan.records.size() - own), static_cast<unsigned long long>(stale_bytes),
+                    static_cast<unsigned long long>(scan.records[own].pos));
+        scan.bytes_not_placed += stale_bytes;
+        scan.data_end = scan.records[own - 1].pos + scan.records[own - 1].length;
+        scan.records.resize(own);
     }
     plan->index_type = x.index_type ? x.index_type : layout_found_by_scan(b, scan.section_at);
     plan->ops = index_ops_create(plan->index_type);

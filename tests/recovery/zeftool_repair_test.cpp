@@ -159,6 +159,21 @@ TEST(ZeftoolRepair, InPlaceReplacesTheFileAndTheRecordingPlaysThrough) {
         << nothing.output;
 }
 
+// A recorder killed twice in the same file: the second recording wrote over
+// the first one's from the start, and the first one's later records are
+// still there after the second one's.
+TEST(ZeftoolRepair, AnEarlierRecordingsRecordsInAReusedFileAreLeftOutWithANote) {
+    const std::string dir = make_temp_subdir("zeftool-reused");
+    ASSERT_TRUE(write_in_child(dir + "/rec", varied_records(30, 3), 100, -1, 30).killed);
+    ASSERT_TRUE(write_in_child(dir + "/rec", varied_records(30, 40), 100, -1, 4).killed);
+    Ran repair = zeftool("repair " + dir + "/rec.zef");
+    EXPECT_EQ(repair.status, 1) << "bytes of the file are not in the copy: " << repair.output;
+    EXPECT_TRUE(contains(repair.output, "records recovered: 4 ")) << repair.output;
+    EXPECT_TRUE(contains(repair.output, "note:              " + dir + "/rec.zef: ")) << repair.output;
+    EXPECT_TRUE(contains(repair.output, " are of an earlier recording")) << repair.output;
+    EXPECT_TRUE(contains(repair.output, "written:           " + dir + "/repaired-rec.zef")) << repair.output;
+}
+
 TEST(ZeftoolRepair, LossesFailuresAndWrongUses) {
     const std::string dir = make_temp_subdir("zeftool-refusals");
     std::vector<Bytes> records = varied_records(6, 3);

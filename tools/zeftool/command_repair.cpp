@@ -20,7 +20,8 @@
 
 namespace {
 
-// The library's reasons for a failed repair, kept to be shown.
+// The library's messages of a repair: the reasons it failed, or notes on
+// what it left out.
 std::vector<std::string>& reasons() {
     static std::vector<std::string> lines;
     return lines;
@@ -110,6 +111,7 @@ int repair(const std::string& path, const std::string& output, bool in_place) {
         return 1;
     }
     print_report(path, report);
+    for (const std::string& line : reasons()) std::printf("note:              %s\n", line.c_str());
     const bool losses = report.bytes_not_placed > 0 || report.cut_short;
     if (n == 0) {
         std::printf("written:           nothing (%s)\n",
