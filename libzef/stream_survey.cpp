@@ -109,7 +109,10 @@ bool measured_enough(const StreamPlan& p) {
 // Reads the first frames of a file (from entry 0) until every announced
 // group has its stream (or a record that explains it, kept in `others`) and
 // every stream is measured; without announced groups (`discover`), until no
-// new stream has come for a while.
+// new stream has come for a while. A group the file announces is looked for
+// up to the end of the file, as a stream may begin anywhere in it (audio
+// switched on late); measuring a stream takes at most the record and byte
+// budgets from its first frame.
 void probe_file(FrameSource& src, int file, const std::set<Group>& wanted, bool discover,
                 std::vector<StreamPlan>* plans, std::set<Group>* others) {
     if (!src.go_to(file, 0)) return;
@@ -117,7 +120,12 @@ void probe_file(FrameSource& src, int file, const std::set<Group>& wanted, bool 
     play.single_file = 1;
     int records = 0, quiet = 0;
     int64_t bytes = 0;
-    while (records < kRecordBudget && bytes < kByteBudget) {
+    auto all_found = [&] {
+        return std::all_of(wanted.begin(), wanted.end(),
+                           [&](const Group& g) { return group_explained(*plans, *others, g); });
+    };
+    bool searching = !all_found();
+    while (searching || (records < kRecordBudget && bytes < kByteBudget)) {
         int length = 0;
         bool changed = false;
         FrameSource::Result r = src.next(&length, &changed);
@@ -128,19 +136,23 @@ void probe_file(FrameSource& src, int file, const std::set<Group>& wanted, bool 
         bytes += length;
         FrameFacts f = facts_of_frame(src, length);
         note_other_record(f, others);
-        if (f.kind != FrameFacts::PICTURE && f.kind != FrameFacts::AUDIO_BLOCK) continue;
+        if (f.kind != FrameFacts::PICTURE && f.kind != FrameFacts::AUDIO_BLOCK) {
+            if (searching) searching = !all_found();
+            continue;
+        }
         auto it = std::find_if(plans->begin(), plans->end(),
                                [&](const StreamPlan& p) { return frame_belongs_to(p, f); });
         if (it == plans->end()) {
             plans->push_back(plan_from_frame(f));
             plans->back().found_in_file = file;
             quiet = 0;
+            records = 0;
+            bytes = 0;
+            searching = !all_found();
         } else {
             measure_frame(&*it, f);
         }
-        bool done = std::all_of(wanted.begin(), wanted.end(),
-                                [&](const Group& g) { return group_explained(*plans, *others, g); }) &&
-                    std::all_of(plans->begin(), plans->end(), measured_enough);
+        bool done = !searching && std::all_of(plans->begin(), plans->end(), measured_enough);
         if (done && (!discover || quiet >= kQuietRecords)) break;
     }
     play.single_file = 0;
@@ -266,7 +278,7 @@ void survey_recording(void* log_ctx, FrameSource& src, Survey* out) {
         if (i == 0 || missing || unmeasured) probe_file(src, i, wanted, i == 0 && !masks.any(), &plans, &others);
         for (const Group& g : wanted)
             if (!group_explained(plans, others, g))
-                av_log(log_ctx, AV_LOG_VERBOSE, "libzef: %s announces records of type %d for channel %d; none found in its first frames\n",
+                av_log(log_ctx, AV_LOG_VERBOSE, "libzef: %s announces records of type %d for channel %d; none found in it\n",
                        src.files()[i].c_str(), g.first, g.second + 1);
         for (int t = 0; t < kMaskTypes; ++t) before.mask[t] |= masks.mask[t];
     }
