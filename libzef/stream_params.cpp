@@ -77,6 +77,10 @@ AVStream* create_stream(AVFormatContext* s, const StreamPlan& plan, int64_t end_
     if (plan.frames >= 2 && plan.last_ms > plan.first_ms) {
         av_reduce(&st->avg_frame_rate.num, &st->avg_frame_rate.den, (plan.frames - 1) * 1000,
                   plan.last_ms - plan.first_ms, INT_MAX);
+        // The stream analysis would otherwise take the time base (1000 a
+        // second) for the rate, give every picture a duration of 1 ms, and
+        // warn on every camera that it could not estimate the rate.
+        st->r_frame_rate = st->avg_frame_rate;
     }
     av_dict_set_int(&st->metadata, "camera", plan.number, 0);
     av_dict_set_int(&st->metadata, "utc_offset", plan.utc_offset, 0);
