@@ -92,11 +92,27 @@ int refuse(AVFormatContext* s, int index, const char* why) {
     return AVERROR(EINVAL);
 }
 
+// True when the ids of the video streams are camera numbers (a
+// recording's own streams, MP4 track ids): each 1..32 and no two alike.
+// Ids counted from 0 (AVI streams, the engine's output streams) are stream
+// positions, and streams without a "camera" are then numbered in order.
+bool video_ids_are_cameras(const AVFormatContext* s) {
+    bool seen[kMaxChannel + 1] = {};
+    for (unsigned i = 0; i < s->nb_streams; ++i) {
+        const AVStream* st = s->streams[i];
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+        if (st->id < 1 || st->id > kMaxChannel || seen[st->id]) return false;
+        seen[st->id] = true;
+    }
+    return true;
+}
+
 // Checks the codecs and gives every stream its camera or channel: the
 // number the stream says it has ("camera" or "channel" metadata, then its
-// id), when free, else the lowest free one.
+// id), when free, else the lowest free one, in stream order.
 int describe_streams(AVFormatContext* s, MuxState* m) {
     bool used[2][kMaxChannel + 1] = {};
+    const bool ids_are_cameras = video_ids_are_cameras(s);
     m->streams.resize(s->nb_streams);
     for (unsigned i = 0; i < s->nb_streams; ++i) {
         const AVStream* st = s->streams[i];
@@ -123,7 +139,7 @@ int describe_streams(AVFormatContext* s, MuxState* m) {
         ms.height = par->height;
         const bool audio = ms.kind == MuxStream::AUDIO;
         const int candidates[] = {metadata_int(st, audio ? "channel" : "camera", 0),
-                                  audio ? (st->id % 256 == 0 ? st->id / 256 : 0) : st->id};
+                                  audio ? (st->id % 256 == 0 ? st->id / 256 : 0) : ids_are_cameras ? st->id : 0};
         for (int n : candidates)
             if (ms.number == 0 && n >= 1 && n <= kMaxChannel && !used[audio][n]) used[audio][ms.number = n] = true;
     }

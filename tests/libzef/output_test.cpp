@@ -242,31 +242,24 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_PCM_S16LE, 1, "IMA ADPCM (adpcm_ima_wav) audio"},
                       RefusalCase{AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_ADPCM_IMA_WAV, 2, "is mono"}));
 
-// Writes packets of made-up streams straight to the muxer.
+// Writes one packet per made-up stream straight to the muxer and returns
+// the frames of the recording written.
 struct Made {
     AVMediaType type;
-    AVCodecID codec;
-    const char* camera;  // "camera"/"channel" metadata, or null
+    const char* number;  // "camera"/"channel" metadata, or null
     int id;
 };
 
-TEST(CameraMappingTest, CamerasComeFromMetadataThenIdThenInOrder) {
-    std::string dir = fresh_dir("mapping");
-    OutputPtr out = make_output(dir + "/map_000.zef");
-    const Made made[] = {
-        {AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MJPEG, nullptr, 0},   // in order: 1
-        {AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MJPEG, "7", 3},       // metadata: 7
-        {AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MJPEG, nullptr, 2},   // id: 2
-        {AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MJPEG, "7", 9},       // 7 taken, id: 9
-        {AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_ADPCM_IMA_WAV, "2", 0},  // channel 2
-    };
+std::vector<LoaderFrame> write_made_streams(const std::string& path, const std::vector<Made>& made) {
+    OutputPtr out = make_output(path);
     for (const Made& m : made) {
         AVStream* st = avformat_new_stream(out.get(), nullptr);
+        const bool audio = m.type == AVMEDIA_TYPE_AUDIO;
         st->codecpar->codec_type = m.type;
-        st->codecpar->codec_id = m.codec;
+        st->codecpar->codec_id = audio ? AV_CODEC_ID_ADPCM_IMA_WAV : AV_CODEC_ID_MJPEG;
         st->id = m.id;
-        if (m.camera) av_dict_set(&st->metadata, m.type == AVMEDIA_TYPE_AUDIO ? "channel" : "camera", m.camera, 0);
-        if (m.type == AVMEDIA_TYPE_AUDIO) {
+        if (m.number) av_dict_set(&st->metadata, audio ? "channel" : "camera", m.number, 0);
+        if (audio) {
             av_channel_layout_default(&st->codecpar->ch_layout, 1);
             st->codecpar->sample_rate = 8000;
             st->codecpar->block_align = 256;
@@ -275,34 +268,69 @@ TEST(CameraMappingTest, CamerasComeFromMetadataThenIdThenInOrder) {
             st->codecpar->height = 48;
         }
     }
-    ASSERT_EQ(avformat_write_header(out.get(), nullptr), 0);
+    EXPECT_EQ(avformat_write_header(out.get(), nullptr), 0);
     for (unsigned i = 0; i < out->nb_streams; ++i) EXPECT_EQ(out->streams[i]->time_base.den, 1000);
     Bytes jpeg = zef_test::encode_test_jpeg(64, 48, 50, 1, 3);
     Bytes blocks(3 * 256, 0);  // one packet of three IMA ADPCM blocks
     AVPacket* pkt = av_packet_alloc();
     for (unsigned i = 0; i < out->nb_streams; ++i) {
-        const Bytes& payload = i < 4 ? jpeg : blocks;
-        ASSERT_EQ(av_new_packet(pkt, static_cast<int>(payload.size())), 0);
+        const Bytes& payload = made[i].type == AVMEDIA_TYPE_AUDIO ? blocks : jpeg;
+        EXPECT_EQ(av_new_packet(pkt, static_cast<int>(payload.size())), 0);
         std::memcpy(pkt->data, payload.data(), payload.size());
         pkt->stream_index = static_cast<int>(i);
         pkt->pts = pkt->dts = kStartMs + 10 * i;
-        ASSERT_EQ(av_write_frame(out.get(), pkt), 0);
+        EXPECT_EQ(av_write_frame(out.get(), pkt), 0);
         av_packet_unref(pkt);
     }
     av_packet_free(&pkt);
-    ASSERT_EQ(av_write_trailer(out.get()), 0);
-    std::vector<LoaderFrame> got = loader_frames(dir + "/map_000.zef");
-    ASSERT_EQ(got.size(), 7u);
+    EXPECT_EQ(av_write_trailer(out.get()), 0);
+    return loader_frames(path);
+}
+
+struct CameraCase {
+    std::vector<Made> video;
+    std::vector<int32_t> cameras;  // in stream order
+};
+
+class CameraMappingTest : public ::testing::TestWithParam<CameraCase> {};
+
+// A stream's camera is its "camera" metadata, else its id when the ids are
+// camera numbers, else the lowest free number in stream order.
+TEST_P(CameraMappingTest, CamerasComeFromMetadataThenIdThenInOrder) {
+    const CameraCase c = GetParam();
+    std::vector<LoaderFrame> got = write_made_streams(fresh_dir("mapping") + "/map_000.zef", c.video);
+    ASSERT_EQ(got.size(), c.cameras.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].stream_id, c.cameras[i]) << i;
+        EXPECT_EQ(got[i].title, "Camera " + std::to_string(c.cameras[i])) << i;
+    }
+}
+
+constexpr AVMediaType kVideo = AVMEDIA_TYPE_VIDEO;
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, CameraMappingTest,
+    ::testing::Values(
+        // Ids counted from 0, as AVI inputs and the engine's outputs have them.
+        CameraCase{{{kVideo, nullptr, 0}, {kVideo, nullptr, 1}, {kVideo, nullptr, 2}}, {1, 2, 3}},
+        // Ids that are camera numbers (a recording's streams, MP4 tracks).
+        CameraCase{{{kVideo, nullptr, 4}, {kVideo, nullptr, 2}}, {4, 2}},
+        // Metadata first; a number taken falls back to the id.
+        CameraCase{{{kVideo, "7", 1}, {kVideo, nullptr, 2}, {kVideo, "7", 3}}, {7, 2, 3}},
+        // Ids alike are no camera numbers.
+        CameraCase{{{kVideo, nullptr, 5}, {kVideo, "5", 5}}, {1, 5}}));
+
+TEST(AudioChannelTest, AnAudioPacketOfSeveralBlocksBecomesOneRecordPerBlock) {
+    std::vector<LoaderFrame> got = write_made_streams(fresh_dir("channels") + "/chan_000.zef",
+                                                      {{kVideo, nullptr, 0}, {AVMEDIA_TYPE_AUDIO, "2", 0}});
+    ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[0].stream_id, 1);
-    EXPECT_EQ(got[0].title, "Camera 1");
-    EXPECT_EQ(got[1].stream_id, 7);
-    EXPECT_EQ(got[2].stream_id, 2);
-    EXPECT_EQ(got[3].stream_id, 9);
-    // The audio packet became three blocks at the times of their first samples.
+    // The audio packet became three blocks of channel 2 at the times of
+    // their first samples.
     for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(got[4 + k].stream_id, 512);
-        EXPECT_EQ(got[4 + k].data.size(), 256u);
-        EXPECT_EQ(got[4 + k].time_ms, kStartMs + 40 + (k * 505 * 1000 + 4000) / 8000);
+        EXPECT_EQ(got[1 + k].stream_id, 512);
+        EXPECT_EQ(got[1 + k].data.size(), 256u);
+        EXPECT_EQ(got[1 + k].time_ms, kStartMs + 10 + (k * 505 * 1000 + 4000) / 8000);
     }
 }
 
