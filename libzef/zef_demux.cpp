@@ -2,6 +2,8 @@
 // frame loader, one packet per picture or audio block.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -317,16 +319,23 @@ int zef_read_seek(AVFormatContext* s, int stream_index, int64_t ts, int flags) {
 
     int length = 0;
     bool changed = false;
-    bool found = land_on_time(d, ts, backward, &length, &changed);
+    // A time at or before the first packet rewinds the recording: every
+    // stream starts again from its first packet (a stream's first key
+    // picture may come before the asked stream's first picture).
+    int64_t first_ms = INT64_MAX;
+    for (const StreamSlot& slot : d->slots)
+        if (slot.st && slot.plan.first_ms >= 0) first_ms = std::min(first_ms, slot.plan.first_ms);
+    const bool rewind = ts <= first_ms;
+    bool found = rewind ? start_over(d, &length, &changed) : land_on_time(d, ts, backward, &length, &changed);
     // Players start a video stream at one of its key pictures.
     auto key_of_target = [&](const FrameFacts& f) {
         return f.kind == FrameFacts::PICTURE && frame_belongs_to(target->plan, f) && is_key(*target, f);
     };
-    if (found && target && target->plan.kind != StreamKind::AUDIO && !key_of_target(facts_of_frame(d->src, length))) {
+    if (!rewind && found && target && target->plan.kind != StreamKind::AUDIO &&
+        !key_of_target(facts_of_frame(d->src, length))) {
         found = walk_until(d, backward ? ZEF_CONTROL_RWND : ZEF_CONTROL_PLAY, &length, &changed, key_of_target);
-        if (!found && backward && start_over(d, &length, &changed))
-            found = key_of_target(facts_of_frame(d->src, length)) ||
-                    walk_until(d, ZEF_CONTROL_PLAY, &length, &changed, key_of_target);
+        // No key picture of the stream before the time: from the start.
+        if (!found && backward) found = start_over(d, &length, &changed);
     }
     if (!found) {
         // Back to where reading was: the frame read last is read again, and
