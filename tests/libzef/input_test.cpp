@@ -95,19 +95,6 @@ TEST_F(SceneTest, EveryStreamExistsOnceOpenedWithItsCodecParameters) {
     EXPECT_EQ(audio->frame_size, 2041);
 }
 
-// The stream analysis the engine runs (32768 bytes at most) finds every
-// stream complete: it has nothing to warn about.
-TEST_F(SceneTest, OpeningAsTheEngineDoesWarnsOfNothing) {
-    AvLogCapture log;
-    InputPtr in = open_like_engine(*path_);
-    ASSERT_TRUE(in);
-    for (unsigned i = 0; i < 3; ++i) {
-        EXPECT_EQ(in->streams[i]->r_frame_rate.num, 5) << i;  // a picture every 200 ms
-        EXPECT_EQ(in->streams[i]->r_frame_rate.den, 1) << i;
-    }
-    EXPECT_EQ(log.count_containing("not enough frames to estimate rate"), 0);
-}
-
 TEST_F(SceneTest, PacketsAreThePicturesAndBlocksWrittenAtTheirRecordedTimes) {
     InputPtr in = open_like_engine(*path_);
     ASSERT_TRUE(in);

@@ -116,6 +116,17 @@ TEST(FfmpegAviTest, AnMjpegAviFromFfmpegBecomesARecordingOfTheSamePictures) {
     int frames = 0;
     EXPECT_EQ(decode_all(in.get(), got, &frames), 0);
     EXPECT_EQ(frames, 12);
+    // Each picture header says the picture's camera, sampling and size.
+    std::vector<LoaderFrame> headers = loader_frames(dir + "/from_avi_000.zef");
+    ASSERT_EQ(headers.size(), pictures.size());
+    for (size_t i = 0; i < headers.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(headers[i].stream_id, 1);
+        EXPECT_EQ(headers[i].title, "Camera 1");
+        EXPECT_EQ(headers[i].vid_format, static_cast<int>(i % 2));  // 4:2:2, then 4:2:0
+        EXPECT_EQ(headers[i].width, 160);
+        EXPECT_EQ(headers[i].height, 120);
+    }
 }
 
 TEST(RelativeTimesTest, WithoutACreationTimeRelativeTimesStartNow) {
@@ -187,6 +198,13 @@ TEST(ZefToZefTest, AStreamCopyKeepsPicturesTimesCamerasAndTitlesExactly) {
         EXPECT_EQ(got[i].time_ms, want[i].time_ms);
         EXPECT_EQ(got[i].title, want[i].title);
         EXPECT_EQ(got[i].data, want[i].data);
+        EXPECT_EQ(got[i].width, want[i].width);
+        EXPECT_EQ(got[i].height, want[i].height);
+        // JPEG sampling kept; MPEG-4 key pictures (5 or 3) stay key pictures
+        // (3), predicted ones (4 or 2) predicted (2).
+        if (want[i].vid_format == 0 || want[i].vid_format == 1) EXPECT_EQ(got[i].vid_format, want[i].vid_format);
+        if (want[i].vid_format == 3 || want[i].vid_format == 5) EXPECT_EQ(got[i].vid_format, 3);
+        if (want[i].vid_format == 2 || want[i].vid_format == 4) EXPECT_EQ(got[i].vid_format, 2);
     }
     // The copy reads back through libzef with the same streams and decodes.
     InputPtr in = open_like_engine(out);
@@ -264,8 +282,9 @@ std::vector<LoaderFrame> write_made_streams(const std::string& path, const std::
             st->codecpar->sample_rate = 8000;
             st->codecpar->block_align = 256;
         } else {
-            st->codecpar->width = 64;
-            st->codecpar->height = 48;
+            // Not the pictures' size: a picture's header takes its own.
+            st->codecpar->width = 32;
+            st->codecpar->height = 24;
         }
     }
     EXPECT_EQ(avformat_write_header(out.get(), nullptr), 0);
@@ -303,6 +322,8 @@ TEST_P(CameraMappingTest, CamerasComeFromMetadataThenIdThenInOrder) {
     for (size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(got[i].stream_id, c.cameras[i]) << i;
         EXPECT_EQ(got[i].title, "Camera " + std::to_string(c.cameras[i])) << i;
+        EXPECT_EQ(got[i].width, 64) << i;
+        EXPECT_EQ(got[i].height, 48) << i;
     }
 }
 
@@ -350,6 +371,7 @@ TEST(Mpeg4OutputTest, KeyPicturesAreFoundAndGetTheStreamsHeaders) {
     enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     ASSERT_EQ(avcodec_open2(enc, codec, nullptr), 0);
     ASSERT_GT(enc->extradata_size, 0);
+    const Bytes headers(enc->extradata, enc->extradata + enc->extradata_size);
 
     std::string dir = fresh_dir("mpeg4out");
     OutputPtr out = make_output(dir + "/lane_000.zef");
@@ -387,7 +409,11 @@ TEST(Mpeg4OutputTest, KeyPicturesAreFoundAndGetTheStreamsHeaders) {
     ASSERT_TRUE(in);
     std::vector<ReadPacket> got = read_all(in.get());
     ASSERT_EQ(got.size(), keys.size());
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].key, keys[i]) << i;
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].key, keys[i]) << i;
+        // Key pictures carry the stream's own headers in front.
+        if (keys[i]) EXPECT_EQ(Bytes(got[i].data.begin(), got[i].data.begin() + headers.size()), headers) << i;
+    }
     int frames = 0;
     EXPECT_EQ(decode_all(in.get(), got, &frames), 0);
     EXPECT_EQ(frames, 10);
