@@ -98,7 +98,13 @@ void note_other_record(const FrameFacts& f, std::set<Group>* others) {
 }
 
 bool group_explained(const std::vector<StreamPlan>& plans, const std::set<Group>& others, const Group& g) {
-    return group_found(plans, g) || others.count(g) != 0;
+    if (group_found(plans, g) || others.count(g) != 0) return true;
+    // Text records are stored as pictures of format 0 of their camera: on
+    // a camera of another coding the bit is theirs, wherever in the file
+    // the first of them comes.
+    const int number = g.second + 1;
+    return g.first == 0 &&
+           (find_plan(plans, StreamKind::MPEG4, number) || find_plan(plans, StreamKind::OTHER_VIDEO, number));
 }
 
 bool measured_enough(const StreamPlan& p) {
