@@ -58,6 +58,7 @@ int remove_entry(const char* path, const struct stat*, int, struct FTW*) { retur
 struct BenchRecording {
     std::string folder;
     std::vector<uint32_t> times_ms;  // recorded time of each picture, from the first
+    bool written = false;            // every picture is in the finished file
 
     BenchRecording() {
         char tmpl[] = "/tmp/zefbench.XXXXXX";
@@ -65,7 +66,7 @@ struct BenchRecording {
         setenv("APPDATA", (folder + "/appdata").c_str(), 1);
         std::string base = folder + "/pacing";
         FrameInfo info{};
-        zefReader_initWritePartition(&info, base.c_str(), 0);
+        written = zefReader_initWritePartition(&info, base.c_str(), 0) == 1;
         uint32_t t = 0;
         for (int i = 0; i < FRAMES; ++i) {
             times_ms.push_back(t);
@@ -73,10 +74,10 @@ struct BenchRecording {
             info.buffer = r.data();
             info.buffer_size = static_cast<int32_t>(r.size());
             info.frame_flags = 0x20;
-            zefReader_writePartition(&info);
+            if (zefReader_writePartition(&info) != static_cast<int>(r.size())) written = false;
             t += DISTANCES[i % DISTANCE_COUNT];
         }
-        zefReader_closeWritePartition(&info);
+        if (zefReader_closeWritePartition(&info) != 1) written = false;
         std::string qmt = folder + "/appdata/QMT";
         ::mkdir((folder + "/appdata").c_str(), 0755);
         ::mkdir(qmt.c_str(), 0755);
@@ -130,6 +131,10 @@ double percentile(std::vector<double> v, double p) {
 
 void BM_StreamPacing(benchmark::State& state) {
     const BenchRecording& rec = recording();
+    if (!rec.written) {
+        state.SkipWithError("the recording to serve could not be written");
+        return;
+    }
     const int speed = static_cast<int>(state.range(0));
     std::vector<double> deviation;
     int sent = 0;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,13 +169,20 @@ int describe_streams(AVFormatContext* s, MuxState* m) {
     return 0;
 }
 
-void close_writer(AVFormatContext* s, MuxState* m) {
-    if (!m->writing) return;
-    zefReader_closeWritePartition(&m->writer);
+// Finishes the last file of the recording; false, with the reason logged,
+// when it or the numbering of the run could not be done.
+bool close_writer(AVFormatContext* s, MuxState* m) {
+    if (!m->writing) return true;
+    const bool finished = zefReader_closeWritePartition(&m->writer) == 1;
     zefReader_closeZefFile(&m->writer);
     m->writing = false;
+    if (!finished)
+        av_log(s, AV_LOG_ERROR,
+               "libzef: the last file of %s could not be finished (its index was not written whole); it lists only "
+               "the records it holds\n",
+               m->base.c_str());
     struct stat st;
-    if (m->numbered || ::stat(file_of(m->base, 1).c_str(), &st) != 0) return;
+    if (m->numbered || ::stat(file_of(m->base, 1).c_str(), &st) != 0) return finished;
     // Readers find the files after the first through the number in its
     // name: a run written under a name without one is numbered afterwards.
     const std::string numbered = m->base + "_000";
@@ -182,9 +190,14 @@ void close_writer(AVFormatContext* s, MuxState* m) {
         std::string from = file_of(m->base, n);
         if (::stat(from.c_str(), &st) != 0) break;
         std::string to = file_of(numbered, n);
-        if (std::rename(from.c_str(), to.c_str()) != 0) break;
+        if (std::rename(from.c_str(), to.c_str()) != 0) {
+            av_log(s, AV_LOG_ERROR, "libzef: cannot rename %s to %s: %s\n", from.c_str(), to.c_str(),
+                   std::strerror(errno));
+            return false;
+        }
         if (n == 0) av_log(s, AV_LOG_WARNING, "libzef: the recording spans several files and is kept as %s\n", to.c_str());
     }
+    return finished;
 }
 
 int zef_write_header(AVFormatContext* s) {
@@ -300,8 +313,8 @@ int zef_write_packet(AVFormatContext* s, AVPacket* pkt) {
 }
 
 int zef_write_trailer(AVFormatContext* s) {
-    if (MuxState* m = state_of(s)) close_writer(s, m);
-    return 0;
+    MuxState* m = state_of(s);
+    return !m || close_writer(s, m) ? 0 : AVERROR(EIO);
 }
 
 // Also after a failed header or without a trailer: the files written are
@@ -309,7 +322,7 @@ int zef_write_trailer(AVFormatContext* s) {
 void zef_deinit(AVFormatContext* s) {
     auto* ctx = static_cast<ZefMuxContext*>(s->priv_data);
     if (!ctx || !ctx->state) return;
-    close_writer(s, ctx->state);
+    close_writer(s, ctx->state);  // a failure is logged; nothing is left to tell it to
     delete ctx->state;
     ctx->state = nullptr;
 }

@@ -131,9 +131,9 @@ std::string write_through_exports(const std::string& folder, const std::vector<B
         writer.frame_flags = 0;
         if (zefReader_writePartition(&writer) <= 0) return "";
     }
-    zefReader_closeWritePartition(&writer);
+    const bool finished = zefReader_closeWritePartition(&writer) == 1;
     zefReader_closeZefFile(&writer);
-    return dir + "/rec_1.zef";
+    return finished ? dir + "/rec_1.zef" : "";
 }
 
 class FlaggedJpegWriterTest : public FlaggedJpegTest, public ::testing::WithParamInterface<bool> {};

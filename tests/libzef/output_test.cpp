@@ -1,8 +1,10 @@
 // The libzef output: recordings written from other containers and from
 // recordings, read back through the library and libzef.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -353,6 +355,45 @@ TEST(AudioChannelTest, AnAudioPacketOfSeveralBlocksBecomesOneRecordPerBlock) {
         EXPECT_EQ(got[1 + k].data.size(), 256u);
         EXPECT_EQ(got[1 + k].time_ms, kStartMs + 10 + (k * 505 * 1000 + 4000) / 8000);
     }
+}
+
+// A file size limit that comes after the pictures were written: the last
+// file's index cannot be written whole, and the trailer says so (the
+// conversion engine counts it as an error of the conversion).
+TEST(TrailerTest, ALastFileThatCannotBeFinishedFailsTheTrailer) {
+    std::string dir = fresh_dir("trailer");
+    OutputPtr out = make_output(dir + "/cut_000.zef");
+    AVStream* st = avformat_new_stream(out.get(), nullptr);
+    st->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    st->codecpar->codec_id = AV_CODEC_ID_MJPEG;
+    st->codecpar->width = 64;
+    st->codecpar->height = 48;
+    ASSERT_EQ(avformat_write_header(out.get(), nullptr), 0);
+    const Bytes jpeg = zef_test::encode_test_jpeg(64, 48, 50, 1, 5);
+    AVPacket* pkt = av_packet_alloc();
+    int64_t records_end = 28 + 2 * 12 + 160;
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(av_new_packet(pkt, static_cast<int>(jpeg.size())), 0);
+        std::memcpy(pkt->data, jpeg.data(), jpeg.size());
+        pkt->pts = pkt->dts = kStartMs + 100 * i;
+        ASSERT_EQ(av_write_frame(out.get(), pkt), 0);
+        av_packet_unref(pkt);
+        records_end += static_cast<int64_t>(sizeof(PicHeader) + jpeg.size());
+    }
+    av_packet_free(&pkt);
+
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = static_cast<rlim_t>(records_end + 8);  // the index header is cut short
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    AvLogCapture log;
+    const int trailer = av_write_trailer(out.get());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(trailer, AVERROR(EIO));
+    EXPECT_EQ(log.count_containing("could not be finished"), 1);
 }
 
 // MPEG-4 as MP4 files keep it: stream headers in extradata, key pictures

@@ -258,7 +258,7 @@ std::string RecordingBuilder::write(int per_file) {
         EXPECT_GT(zefReader_writePartition(&writer), 0);
         w.file = static_cast<int>(i) / per_file;
     }
-    zefReader_closeWritePartition(&writer);
+    EXPECT_EQ(zefReader_closeWritePartition(&writer), 1) << "the last file of " << base_ << " was not finished";
     zefReader_closeZefFile(&writer);
     files_ = records_.empty() ? 1 : records_.back().file + 1;
     return base_ + ".zef";

@@ -1,5 +1,6 @@
 #include "recovery_support.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -55,7 +56,7 @@ bool write_records(const std::string& base, const std::vector<Bytes>& records, i
         if (report_fd >= 0 && ::write(report_fd, &one, 1) != 1) ok = false;
         if (stop_after >= 0 && static_cast<int>(i) + 1 == stop_after) raise(SIGKILL);
     }
-    zefReader_closeWritePartition(&info);
+    if (zefReader_closeWritePartition(&info) != 1) ok = false;
     zefReader_closeZefFile(&info);
     return ok;
 }
@@ -142,7 +143,7 @@ ChildRun write_in_child(const std::string& base, const std::vector<Bytes>& recor
 }
 
 void write_whole(const std::string& base, const std::vector<Bytes>& records, int per_file) {
-    write_records(base, records, per_file, -1, -1);
+    EXPECT_TRUE(write_records(base, records, per_file, -1, -1)) << base << " was not written whole";
 }
 
 bool read_stored(const std::string& path, std::vector<Stored>* out) {

@@ -52,7 +52,8 @@ bool RunWriter::start_file(std::string& error) {
         if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             error = "there is no folder " + folder + " for " + base + ".zef";
         else
-            error = "cannot write " + base + ".zef: the folder is not writable or the disk is full";
+            error = "cannot write " + base + ".zef: the folder is not writable, the disk is full or a file size "
+                    "limit stops it";
         return false;
     }
     open_ = true;
@@ -64,9 +65,14 @@ bool RunWriter::start_file(std::string& error) {
 }
 
 bool RunWriter::close_file(std::string& error) {
-    zefReader_closeWritePartition(&info_);
+    const int closed = zefReader_closeWritePartition(&info_);
     open_ = false;
     FileReport& f = files_.back();
+    if (closed != 1) {
+        error = "cannot finish " + f.path + ": its index could not be written whole (a full disk, a file size limit "
+                "or a failing disk); the file lists only the records it holds";
+        return false;
+    }
     struct stat st;
     if (::stat(f.path.c_str(), &st) != 0) {
         error = "cannot measure " + f.path;

@@ -1,5 +1,6 @@
 // zeftool: the command line of the ZEF recordings: reading, making,
 // converting and repairing them.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -35,6 +36,9 @@ bool asks_for_help(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Under a file size limit a write past it fails (EFBIG), which the
+    // commands report, instead of ending the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2) {
         print_overview(stderr);
         return 2;
