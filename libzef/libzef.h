@@ -42,7 +42,10 @@ extern const AVOutputFormat libzef_muxer;
 // 0, from byte 4 a native pointer to an array of N pointers to NUL-terminated
 // paths (the files of the run being read, in order). The array belongs to
 // the input and stays valid until it is closed.
-#define LIBZEF_FILE_LIST_SIDE_DATA ((enum AVPacketSideDataType)0x4002)
+// The type is a plain number: it is no value of enum AVPacketSideDataType,
+// and C++ code must not turn it into one or read sd->type as one (both are
+// undefined there); libzef_file_list_of below finds the element.
+#define LIBZEF_FILE_LIST_SIDE_DATA 0x4002
 #define LIBZEF_FILE_LIST_SIDE_DATA_SIZE 64
 
 // The file list of a side-data element of that type: 1 and the count and

@@ -13,6 +13,7 @@
 #include "format_guard.h"
 #include "frame_source.h"
 #include "libzef.h"
+#include "side_data.h"
 #include "stream_params.h"
 #include "stream_survey.h"
 
@@ -80,7 +81,7 @@ void keep_file_list(DemuxState* d) {
 }
 
 int attach_file_list(DemuxState* d, AVPacket* pkt) {
-    uint8_t* sd = av_packet_new_side_data(pkt, LIBZEF_FILE_LIST_SIDE_DATA, LIBZEF_FILE_LIST_SIDE_DATA_SIZE);
+    uint8_t* sd = zef_packet_new_side_data(pkt, LIBZEF_FILE_LIST_SIDE_DATA, LIBZEF_FILE_LIST_SIDE_DATA_SIZE);
     if (!sd) return AVERROR(ENOMEM);
     const OwnedFileList& list = *d->lists.back();
     int32_t count = static_cast<int32_t>(list.names.size());
@@ -371,7 +372,8 @@ extern const AVInputFormat libzef_demuxer = {
 };
 
 int libzef_file_list_of(const AVPacketSideData* sd, int* count, char*** files) {
-    if (!sd || sd->type != LIBZEF_FILE_LIST_SIDE_DATA || sd->size != LIBZEF_FILE_LIST_SIDE_DATA_SIZE) return 0;
+    if (!sd || zef_side_data_type(sd) != LIBZEF_FILE_LIST_SIDE_DATA || sd->size != LIBZEF_FILE_LIST_SIDE_DATA_SIZE)
+        return 0;
     int32_t n;
     std::memcpy(&n, sd->data, sizeof n);
     std::memcpy(files, sd->data + 4, sizeof *files);

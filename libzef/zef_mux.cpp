@@ -270,7 +270,7 @@ int write_picture(AVFormatContext* s, MuxState* m, MuxStream& ms, const uint8_t*
     m->record.resize(sizeof(PicHeader) + static_cast<size_t>(size));
     std::memcpy(m->record.data(), pic, sizeof(PicHeader));
     zefReader_freePicHeader(pic);
-    std::memcpy(m->record.data() + sizeof(PicHeader), prefix.data(), prefix.size());
+    if (!prefix.empty()) std::memcpy(m->record.data() + sizeof(PicHeader), prefix.data(), prefix.size());
     std::memcpy(m->record.data() + sizeof(PicHeader) + prefix.size(), p, static_cast<size_t>(n));
     return write_record(s, m, false);
 }
