@@ -347,7 +347,10 @@ ZEF_EXPORT int zefReader_initWritePartition(FrameInfo *info, const char *base, i
  * failure. A picture is written with the bitmap block or trailer its status
  * announces (a bitmap block whenever status bit 16 asks the reader for one).
  * With buffer_size set, a record that does not lie inside it is refused
- * (-1), and no header is read from a buffer shorter than it.
+ * (-1), and no header is read from a buffer shorter than it. A record whose
+ * first word is not the version of a picture or text record (video flags)
+ * or of an audio block (audio flags) is refused (-1): no index entry could
+ * describe it.
  * A record whose write returned its length is in the file: it is written
  * at once with one write, so it is there even if the process dies right
  * after. -1 also when the full file before it could not be finished (a full

@@ -22,8 +22,8 @@ PartitionContext* write_context(const FrameInfo* info) {
 // copied only once the buffer is known to hold it: a caller's buffer may be
 // shorter than any header.
 struct RecordFacts {
-    int64_t length;  // -1: the record does not lie inside the buffer
-    uint32_t time;
+    int64_t length;  // -1: the record does not lie inside the buffer; -2: no index entry can describe it
+    uint32_t time;   // with -2: the header's version
     int32_t channel;
     int32_t type;
 };
@@ -32,10 +32,18 @@ bool holds(int64_t limit, size_t bytes) {
     return limit < 0 || limit >= static_cast<int64_t>(bytes);
 }
 
+// The index describes pictures and text records by their header's version
+// and audio blocks by theirs; a record of any other first word would be
+// written but listed by no entry, so no reader could find it again.
+bool index_describes(uint32_t version, bool audio) {
+    return audio ? version == ZEF_AUD_VERSION : version == ZEF_PIC_VERSION || version == ZEF_PIC_VERSION_TEXT;
+}
+
 RecordFacts video_facts(const uint8_t* record, int64_t limit) {
     if (!holds(limit, sizeof(PicHeader))) return {-1, 0, 0, 0};
     PicHeader pic;
     std::memcpy(&pic, record, sizeof pic);
+    if (!index_describes(pic.version, false)) return {-2, pic.version, 0, 0};
     // Measured as the index measures it, so the bytes written are the bytes
     // the index entry describes.
     int64_t length = video_record_extent(pic, record, limit);
@@ -47,6 +55,7 @@ RecordFacts audio_facts(const uint8_t* record, int64_t limit) {
     if (!holds(limit, sizeof(AudHeader))) return {-1, 0, 0, 0};
     AudHeader aud;
     std::memcpy(&aud, record, sizeof aud);
+    if (!index_describes(aud.version, true)) return {-2, aud.version, 0, 0};
     int64_t length = audio_record_extent(aud);
     if (limit >= 0 && length > limit) length = -1;
     return {length, aud.session_time, channel_of_number(aud.channel), static_cast<int32_t>(AUDIO_RECORD_TYPE)};
@@ -91,6 +100,11 @@ int zefReader_writePartition(FrameInfo* info) {
         facts = video_facts(record, limit);
     else
         return 0;
+    if (facts.length == -2) {
+        log_message(LOG_DEBUG, "PARTITION: record of version 0x%08X not written, no index entry describes it\n",
+                    facts.time);
+        return -1;
+    }
     if (facts.length < 0 || facts.length > INT32_MAX) {
         log_message(LOG_DEBUG, "PARTITION: record does not fit its buffer of %d bytes\n", info->buffer_size);
         return -1;

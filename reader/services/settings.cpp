@@ -226,13 +226,28 @@ void zefReader_saveSettings(void) {
     ensure_folder(folder);
     std::string path = folder + "/zefreader.json";
     log_message(LOG_INFO, "Saving settings to %s", path.c_str());
+    // Loading reads the first SETTINGS_MAX_BYTES bytes only: a longer text
+    // would be saved as a file that no longer loads. The formatted text is
+    // written when it fits, else the same list without the layout's blanks;
+    // a list too long even so is not saved, and the file keeps what it held.
+    JsonPtr root = list_as_json();
+    char* printed = root ? cJSON_Print(root.get()) : nullptr;
+    if (printed && std::strlen(printed) > SETTINGS_MAX_BYTES) {
+        cJSON_free(printed);
+        printed = cJSON_PrintUnformatted(root.get());
+        if (printed && std::strlen(printed) > SETTINGS_MAX_BYTES) {
+            log_message(LOG_ERROR, "Settings saving failed, the servers take %zu bytes, more than %zu",
+                        std::strlen(printed), SETTINGS_MAX_BYTES);
+            cJSON_free(printed);
+            return;
+        }
+    }
     FILE* f = std::fopen(path.c_str(), "w");
     if (!f) {
         log_message(LOG_ERROR, "Settings saving failed, couldn't create file");
+        cJSON_free(printed);
         return;
     }
-    JsonPtr root = list_as_json();
-    char* printed = root ? cJSON_Print(root.get()) : nullptr;
     size_t written = printed ? std::fwrite(printed, 1, std::strlen(printed), f) : 0;
     cJSON_free(printed);
     std::fclose(f);

@@ -213,6 +213,58 @@ TEST_F(SettingsTest, SavingAnEmptyListWritesVersionAndEmptyServersAndKeepsLoaded
     EXPECT_FALSE(settings_loaded());
 }
 
+// A loaded list may print longer than the 10240 bytes a load reads (300
+// servers of "{}" print as some 18 KB): saving such a list must not leave a
+// file that no longer loads. It is written without the layout's blanks when
+// that fits, and otherwise not at all, the old file kept.
+struct LongList {
+    const char* name;
+    int servers;
+    const char* host;  // every server's host name
+    enum { formatted, unformatted, refused } saved;
+};
+
+void PrintTo(const LongList& c, std::ostream* os) { *os << c.name; }
+
+class SettingsSavedLong : public SettingsTest, public ::testing::WithParamInterface<LongList> {};
+
+TEST_P(SettingsSavedLong, LeavesAFileThatLoadsTheSameList) {
+    const LongList& c = GetParam();
+    std::string text = R"({"version":4,"servers":[)";
+    for (int i = 0; i < c.servers; ++i) text += std::string(i ? "," : "") + R"({"hostname":")" + c.host + R"("})";
+    text += "]}";
+    ASSERT_LE(text.size(), 10240u);
+    write_settings(text);
+    zefReader_loadSettings();
+    ASSERT_TRUE(settings_loaded());
+    zefReader_saveSettings();
+    const std::string saved = read_settings();
+    switch (c.saved) {
+        case LongList::formatted: EXPECT_NE(saved.find("\n\t"), std::string::npos); break;
+        case LongList::unformatted: EXPECT_EQ(saved.find('\n'), std::string::npos); break;
+        case LongList::refused:
+            EXPECT_EQ(saved, text);
+            EXPECT_EQ(log.count_containing("Settings saving failed, the servers take "), 1);
+            break;
+    }
+    EXPECT_LE(saved.size(), 10240u);
+    zefReader_clearSettings();
+    zefReader_loadSettings();
+    ServerEntry* head = nullptr;
+    zefReader_getSettings(&head);
+    ASSERT_EQ(list_length(head), c.servers);
+    for (ServerEntry* e = head; e; e = e->next) {
+        EXPECT_STREQ(e->hostname, c.host);
+        EXPECT_EQ(e->port, 80);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, SettingsSavedLong,
+                         ::testing::Values(LongList{"few_servers_formatted", 20, "h", LongList::formatted},
+                                           LongList{"many_servers_unformatted", 200, "h", LongList::unformatted},
+                                           LongList{"too_many_servers_refused", 300, "h", LongList::refused}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(SettingsTest, SaveReportsAFolderThatCannotBeMade) {
     std::string blocker = zef_test::make_temp_subdir("blocked") + "/file";
     std::ofstream(blocker) << "not a folder";

@@ -1,0 +1,56 @@
+// A whole display request, as a CGI host makes it, answered into a pipe: the
+// fuzzer's bytes are the query string (cameras, masks, controls, speeds,
+// times, formats, client ids and their resume points, hostile numbers),
+// addressed to the server the settings map to a small recording of three
+// files. The request must end, and what it wrote must parse to its last
+// byte as server-push pictures (each in the wire form of its coding: the
+// loader sets the form from every picture it loads) behind at most one
+// stream header.
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "support/fuzz_env.h"
+#include "support/pipe_reader.h"
+#include "support/push_stream.h"
+#include "support/sample_recording.h"
+#include "zefreader.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::write_sample_recording(fuzz::env_init("display"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 4096) return 0;
+    std::string query(reinterpret_cast<const char*>(data), size);
+    query = query.substr(0, query.find('\0'));
+    CgiRequest req{query.c_str(), nullptr, "127.0.0.1", "8080"};
+
+    // The settings the request will run with, parsed as the request parses
+    // them (with the same resume look-up): whether parts carry boundaries,
+    // how many pictures may go out.
+    DisplaySettings s;
+    CgiRequest parse = req;
+    parse.out = &s;
+    char name[] = "zef-display.cgi";
+    char* argv[] = {name, nullptr};
+    zefReader_getDisplaySettings(1, argv, &parse);
+
+    fuzz::PipeReader pipe;
+    const int sent = zefReader_display_cgi(pipe.write_end(), 1, argv, &req);
+    const std::string out = pipe.finish();
+    fuzz::PushStreamFacts facts;
+    std::string why;
+    if (!fuzz::push_stream_valid(out, fuzz::PUSH_ANY_FORMAT, s.multipart, true, &facts, &why)) {
+        std::fprintf(stderr, "display output: %s (format %d, multipart %d, %zu bytes, %d sent)\n", why.c_str(),
+                     s.format, s.multipart, out.size(), sent);
+        if (const char* dump = std::getenv("ZEF_FUZZ_DUMP")) fuzz::write_file(dump, reinterpret_cast<const uint8_t*>(out.data()), out.size());
+        fuzz::require(false, "the stream is the wire form asked for");
+    }
+    fuzz::require(sent >= 0 && facts.parts == sent, "the request reports the pictures it sent");
+    fuzz::require(s.fields == 0 || sent <= s.fields, "no more pictures than asked for");
+    return 0;
+}
