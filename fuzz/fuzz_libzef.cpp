@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FuzzedDataProvider in(data, size);
         const int per_file = in.ConsumeBool() ? 0 : in.ConsumeIntegralInRange<int>(2, 8);
         std::vector<fuzz::MadeRecord> records = fuzz::make_records(in, 24);
-        fuzz::write_recording(dir + "/rec_000", records, per_file, nullptr);
+        fuzz::write_recording(dir + "/rec_000", records, per_file ? per_file : 64, nullptr);
     }
 
     AVDictionary* options = nullptr;

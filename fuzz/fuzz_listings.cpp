@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         FuzzedDataProvider in(data, size);
         std::vector<fuzz::MadeRecord> records = fuzz::make_records(in, 16);
-        fuzz::write_recording(dir + "/rec", records, 0, nullptr);
+        fuzz::write_recording(dir + "/rec", records, 64, nullptr);
     }
 
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[BUFFER_SIZE]);

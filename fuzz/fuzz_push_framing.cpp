@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::remove_files(dir, ".zef");
     FuzzedDataProvider in(data, size);
     std::vector<fuzz::MadeRecord> records = fuzz::make_records(in, 8);
-    fuzz::write_recording(dir + "/rec", records, 0, nullptr);
+    fuzz::write_recording(dir + "/rec", records, 64, nullptr);
 
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[BUFFER_SIZE]);
     std::unique_ptr<uint8_t[]> work(new uint8_t[ZEF_SEND_AREA_SIZE]);

@@ -66,7 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& dir = fuzz::env_dir();
     fuzz::remove_files(dir, ".zef");
     FuzzedDataProvider in(data, size);
-    const int max_entries = in.ConsumeIntegralInRange<int>(0, 7) == 0 ? in.ConsumeIntegralInRange<int>(1, 6) : 0;
+    // 64 entries hold every record of a run in one file (the default of
+    // 100,000 would cost each run a 6 MiB index in memory); now and then
+    // only a few, so the recording goes on in numbered files.
+    const int max_entries = in.ConsumeIntegralInRange<int>(0, 7) == 0 ? in.ConsumeIntegralInRange<int>(1, 6) : 64;
     std::vector<fuzz::MadeRecord> records = fuzz::make_records(in, 24);
     int closed = 0;
     std::vector<fuzz::WrittenRecord> written = fuzz::write_recording(dir + "/rec", records, max_entries, &closed);

@@ -18,6 +18,7 @@
 
 #include "frames/partition_probe.h"
 #include "frames/session.h"
+#include "services/log.h"
 
 namespace {
 
@@ -95,6 +96,10 @@ std::vector<Candidate> scan_folder(const std::string& path, const std::string& p
 
 void note_times(Candidate* c) {
     PartitionProbe probe = partition_probe(c->path.c_str());
+    // A sibling that cannot be read (damaged, not a ZEF file, or a read that
+    // failed) keeps no time: the run may then end before it. Said in the log,
+    // as the store says why a file does not open.
+    if (!probe.opens) log_message(LOG_DEBUG, "File list: %s does not open, its times are unknown\n", c->path.c_str());
     if (probe.opens && probe.n_entries > 0) {
         c->first_time = static_cast<int32_t>(probe.first_time);
         c->last_time = static_cast<int32_t>(probe.last_time);
