@@ -18,8 +18,25 @@
 #include "support/sample_recording.h"
 #include "zefreader.h"
 
+namespace {
+
+int run_request(const std::string& query, std::string* out) {
+    CgiRequest req{query.c_str(), nullptr, "127.0.0.1", "8080"};
+    char name[] = "zef-display.cgi";
+    char* argv[] = {name, nullptr};
+    fuzz::PipeReader pipe;
+    const int sent = zefReader_display_cgi(pipe.write_end(), 1, argv, &req);
+    *out = pipe.finish();
+    return sent;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::write_sample_recording(fuzz::env_init("display"));
+    // The target is only worth its runs when a plain request streams.
+    std::string out;
+    fuzz::require(run_request("cam=1&fields=2", &out) == 2, "a plain request sends two pictures");
     return 0;
 }
 
@@ -39,9 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char* argv[] = {name, nullptr};
     zefReader_getDisplaySettings(1, argv, &parse);
 
-    fuzz::PipeReader pipe;
-    const int sent = zefReader_display_cgi(pipe.write_end(), 1, argv, &req);
-    const std::string out = pipe.finish();
+    std::string out;
+    const int sent = run_request(query, &out);
     fuzz::PushStreamFacts facts;
     std::string why;
     if (!fuzz::push_stream_valid(out, fuzz::PUSH_ANY_FORMAT, s.multipart, true, &facts, &why)) {

@@ -9,6 +9,7 @@ packages=(
   ffmpeg xvfb xauth lighttpd curl
   dpkg-dev file groff-base
   libx11-dev desktop-file-utils shared-mime-info libglib2.0-bin
+  clang libclang-rt-14-dev
 )
 
 missing=()
