@@ -67,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::require(false, "the stream is the wire form asked for");
     }
     fuzz::require(sent >= 0 && facts.parts == sent, "the request reports the pictures it sent");
-    fuzz::require(s.fields == 0 || sent <= s.fields, "no more pictures than asked for");
+    // 0 asks for every picture; a negative count (a number past the 32
+    // bits of the field wraps, as the recorder's parser wraps it) for none.
+    fuzz::require(s.fields == 0 || sent <= (s.fields < 0 ? 0 : s.fields), "no more pictures than asked for");
     return 0;
 }
