@@ -11,6 +11,8 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -76,6 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(&area[JOURNAL_OFFSET + 4], &pending, 4);
         std::memcpy(&area[JOURNAL_OFFSET + 8], &sum, 8);
     }
+    if (std::getenv("ZEF_FUZZ_VERBOSE"))
+        std::fprintf(stderr, "area of %zu bytes, how %u, version %u used %u\n", area.size(), how, u32_at(area, 0),
+                     u32_at(area, 4));
     {
         // Written in place, as another process would: the library keeps its
         // descriptor of the same file.
@@ -94,6 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (in.ConsumeBool()) {
             const int32_t position = in.ConsumeIntegral<int32_t>(), file_index = in.ConsumeIntegral<int32_t>();
             const int n = resume_table_record(hash, id, position, file_index);
+            if (std::getenv("ZEF_FUZZ_VERBOSE"))
+                std::fprintf(stderr, "record %d/%u -> %d,%d: %d entries\n", hash, id, position, file_index, n);
             fuzz::require(n >= 1 && n <= 1000, "a record keeps 1 to 1000 entries");
             require_table(n);
             recorded[{hash, id}] = {position, file_index};
@@ -103,6 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             s.servername_hash = hash;
             s.id = id;
             const bool found = resume_table_lookup(&s);
+            if (std::getenv("ZEF_FUZZ_VERBOSE"))
+                std::fprintf(stderr, "lookup %d/%u: %d -> %d,%d\n", hash, id, found, s.seek_position, s.file_index);
             auto it = recorded.find({hash, id});
             if (it != recorded.end()) {
                 fuzz::require(found, "a client recorded in this run is found");

@@ -188,16 +188,25 @@ int record_into(uint8_t* view, const ResumeEntry& e) {
     } else {
         entries = copy_entries(view, n);
         int replaced = -1;
+        // A client has one entry. A table that holds a client several times
+        // (written by a damaged or foreign process) keeps the first: the
+        // copies would otherwise all become the new entry and fill the table,
+        // so that every other client's entry is dropped at the next record.
+        std::vector<ResumeEntry> kept;
+        kept.reserve(entries.size() + 1);
         for (size_t i = 0; i < entries.size(); ++i) {
-            ResumeEntry& old = entries[i];
+            ResumeEntry old = entries[i];
             if (same_client(old, e.servername_hash, e.id)) {
+                if (replaced >= 0) continue;
                 old = e;
-                if (replaced < 0) replaced = static_cast<int>(i);
+                replaced = static_cast<int>(kept.size());
             }
             // Entries stamped before a restart of the clock would otherwise
             // stay ahead of every new one.
             if (old.time > e.time) old.time = e.time - 1;
+            kept.push_back(old);
         }
+        entries.swap(kept);
         if (replaced < 0) {
             entries.push_back(e);
             sort_newest_first(entries);

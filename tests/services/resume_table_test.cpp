@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <set>
+#include <tuple>
 
 #include "services/log.h"
 #include "services/resume_table.h"
@@ -117,6 +118,29 @@ TEST_F(ResumeTable, AFullTableDropsItsOldestEntryForANewClient) {
     EXPECT_EQ(a.entries[0].position, 8);
     EXPECT_EQ(a.entries[1].id, 5000u);
     EXPECT_EQ(a.entries.back().id, 998u);
+}
+
+// An area that holds one client many times (another process wrote it so)
+// keeps that client once when it is recorded: its copies must not fill the
+// table and push every other client out.
+TEST_F(ResumeTable, AClientHeldManyTimesKeepsOneEntryAndTheOthersStay) {
+    int64_t now = zef_test::resume_clock_now();
+    std::vector<ResumeRecord> copies(1000, entry(0, 0, 0, now - 5000));
+    zef_test::resume_area_write(5, 32000, copies);
+
+    EXPECT_EQ(resume_table_record(7, 1, 11, 0), 1000);  // a new client: the oldest copy goes
+    EXPECT_EQ(resume_table_record(0, 0, 22, 0), 2);      // the copied client, once
+    EXPECT_EQ(resume_table_record(7, 2, 33, 0), 3);
+    ResumeArea a = zef_test::resume_area_read();
+    EXPECT_EQ(a.used, 3u * 32);
+    std::set<std::pair<int32_t, uint32_t>> clients;
+    for (const ResumeRecord& r : a.entries) clients.insert({r.servername_hash, r.id});
+    EXPECT_EQ(clients.size(), 3u);
+    for (auto [hash, id, position] : {std::tuple<int32_t, uint32_t, int32_t>{7, 1, 11}, {0, 0, 22}, {7, 2, 33}}) {
+        DisplaySettings s = request_for(hash, id);
+        EXPECT_TRUE(resume_table_lookup(&s)) << hash << "/" << id;
+        EXPECT_EQ(s.seek_position, position);
+    }
 }
 
 TEST_F(ResumeTable, AnEntryAheadOfTheClockIsPutJustBehindTheNewOne) {
