@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include "command_queue.h"
+#include "owner_event_loop.h"
 #include "remux_thread.h"
 #include "stream_event.h"
 
@@ -31,10 +32,7 @@ class Receiver : public wxEvtHandler {
     // on this thread, as a window's are.
     void RunPhase() {
         m_phaseOver = false;
-        wxEventLoop loop;
-        m_loop = &loop;
-        while (!m_phaseOver) loop.Run();
-        m_loop = nullptr;
+        while (!m_phaseOver) m_loop.Get().Run();
     }
 
     int streams = 0;
@@ -65,10 +63,13 @@ class Receiver : public wxEvtHandler {
     }
     void End() {
         m_phaseOver = true;
-        if (m_loop) m_loop->Exit(0);
+        m_loop.Get().Exit(0);
     }
 
-    wxEventLoop* m_loop = nullptr;
+    // One loop for both phases, made before the worker starts and destroyed
+    // after it has ended (the receiver outlives the worker), since the worker
+    // wakes it after every event.
+    OwnerEventLoop m_loop;
     bool m_phaseOver = false;
 };
 

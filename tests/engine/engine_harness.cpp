@@ -3,11 +3,20 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 using namespace CtrlEvent;
 
 namespace engine_test {
+
+namespace {
+
+// Longer than any run of the tests takes to wind up on a loaded machine.
+constexpr std::chrono::seconds kQuitTimeout{60};
+
+}  // namespace
 
 EventLog::EventLog() { Bind(STREAM_COMMAND_EVENT, &EventLog::OnEvent, this); }
 
@@ -45,18 +54,20 @@ std::string EventLog::errors() const {
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    wxEventLoopBase* active = wxEventLoopBase::GetActive();
-    std::unique_ptr<wxEventLoop> own;
-    if (!active) own = std::make_unique<wxEventLoop>();
-    wxEventLoopBase* loop = active ? active : own.get();
-    wxEventLoopActivator activate(loop);
+    // The program's one loop (main.cpp), never one of this wait's own: a
+    // worker may still be waking the loop it found active after this wait
+    // has seen its event and returned (see owner_event_loop.h).
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         // The worker's events wait in the handler's pending list until the
         // application processes them, as a window's event loop does.
         if (wxTheApp) wxTheApp->ProcessPendingEvents();
         if (done()) break;
-        loop->DispatchTimeout(5);
+        if (loop)
+            loop->DispatchTimeout(5);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
 }
@@ -71,7 +82,18 @@ Engine::~Engine() { Quit(); }
 
 void Engine::Quit() {
     if (!thread) return;
-    Push(CMD_QUIT);
+    // The worker answers a quit with its last event. One that does not
+    // answer would keep Wait() from ever returning, and the test would sit
+    // until the test runner kills it: say so and end the process instead.
+    if (!log.has(CMD_QUIT)) {
+        size_t before = log.events.size();
+        Push(CMD_QUIT);
+        if (WaitFor(CMD_QUIT, before, kQuitTimeout) < 0) {
+            std::fprintf(stderr, "engine_harness: the worker did not end within %lld s of CMD_QUIT\n",
+                         static_cast<long long>(kQuitTimeout.count()));
+            std::abort();
+        }
+    }
     thread->Wait();
     delete thread;
     thread = nullptr;

@@ -54,7 +54,8 @@ class Engine {
     using Factory = std::function<RemuxThread*(wxEvtHandler* owner, CommandQueue* queue)>;
     // Starts the worker thread: a RemuxThread, or what `make` makes.
     explicit Engine(const Factory& make = nullptr);
-    // Quits it (if it still runs), waits for it, deletes it.
+    // Quits it (if it still runs), waits for it, deletes it. A worker that
+    // does not answer the quit within a minute ends the test program.
     ~Engine();
 
     void Push(int id, const wxString& text = wxString(), int value = 0) { queue.Push(Command(id, text, value)); }

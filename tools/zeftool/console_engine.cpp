@@ -58,14 +58,12 @@ void ConsoleEngine::WatchSignals() {
 void ConsoleEngine::Push(int id, const wxString& text, int value) { m_queue.Push(Command(id, text, value)); }
 
 void ConsoleEngine::OnEvent(wxThreadEvent& event) {
-    if (m_handle && m_handle(event) && m_loop) m_loop->Exit(0);
+    // Events are handled only inside RunUntil's Run(), where m_handle is set.
+    if (m_handle && m_handle(event)) m_loop.Get().Exit(0);
 }
 
 void ConsoleEngine::RunUntil(const std::function<bool(const wxThreadEvent&)>& handle) {
     m_handle = handle;
-    wxEventLoop loop;
-    m_loop = &loop;
-    loop.Run();
-    m_loop = nullptr;
+    m_loop.Get().Run();
     m_handle = nullptr;
 }

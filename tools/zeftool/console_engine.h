@@ -12,10 +12,9 @@
 #include <thread>
 
 #include "command_queue.h"
+#include "owner_event_loop.h"
 #include "remux_thread.h"
 #include "stream_event.h"
-
-class wxEventLoopBase;
 
 class ConsoleEngine : public wxEvtHandler {
   public:
@@ -37,10 +36,12 @@ class ConsoleEngine : public wxEvtHandler {
     void WatchSignals();
 
     wxInitializer m_wx;
+    // Made before the worker starts and destroyed after it has ended: the
+    // worker wakes it after every event, also after the last one of a run.
+    OwnerEventLoop m_loop;
     CommandQueue m_queue{this};
     RemuxThread* m_thread = nullptr;
     std::function<bool(const wxThreadEvent&)> m_handle;
-    wxEventLoopBase* m_loop = nullptr;
     std::thread m_signals;
     std::atomic<int> m_stops{0};
 };
