@@ -34,7 +34,9 @@ TEST_P(ZeftoolConvert, ExitsAndSays) {
                               " 2>&1 >/dev/null",
                           &status);
     EXPECT_EQ(status, c.status) << err;
-    if (!c.message.empty()) EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    if (!c.message.empty()) {
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,8 +101,18 @@ TEST(ZeftoolConvert, CtrlCStopsWithAValidShorterFile) {
            (!std::filesystem::exists(out, ec) || std::filesystem::file_size(out, ec) < 64 * 1024))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     kill(child, SIGINT);
+    // A program that does not end would hold the test until the test runner
+    // kills it: it gets a minute to write its trailer and exit.
     int wstatus = 0;
-    waitpid(child, &wstatus, 0);
+    bool ended = false;
+    for (auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !(ended = waitpid(child, &wstatus, WNOHANG) == child) && std::chrono::steady_clock::now() < stop;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &wstatus, 0);
+        FAIL() << "zeftool convert did not end within 60 s of Ctrl-C";
+    }
     ASSERT_TRUE(WIFEXITED(wstatus)) << "the program ends by itself, not by the signal";
     EXPECT_EQ(WEXITSTATUS(wstatus), 1) << "stopped by the user";
     EXPECT_EQ(DecodeErrors(out), "");
