@@ -127,6 +127,25 @@ char* select_text(char* header_text, char* comment) {
     return header_text;
 }
 
+// Puts the rebuilt header (h bytes of `header`) at `payload`, where room
+// for it has been made, and FF D9 behind the scan, moving what follows the
+// scan up by two; the picture's size and the bitmap block's place grow by
+// both.
+void put_header_and_end(FrameInfo* info, int64_t& n, int64_t payload, const uint8_t* header, int h,
+                        int64_t& bitmap_block) {
+    uint8_t* buf = info->buffer;
+    auto* pic = reinterpret_cast<PicHeader*>(buf);
+    std::memcpy(buf + payload, header, static_cast<size_t>(h));
+    n += h;
+    const int64_t end = payload + h + pic->size;
+    std::memmove(buf + end + 2, buf + end, static_cast<size_t>(n - end));
+    buf[end] = 0xFF;
+    buf[end + 1] = 0xD9;
+    n += 2;
+    pic->size += h + 2;
+    bitmap_block += h + 2;
+}
+
 // Wraps the bare scan at `payload` into a complete JPEG file: the rebuilt
 // header in front, FF D9 behind, everything after the scan moved up. False
 // when the result does not fit into the buffer.
@@ -137,15 +156,7 @@ bool rebuild_jpeg(FrameInfo* info, int64_t& n, int64_t payload, int64_t& bitmap_
     int h = jpeg_build_header(pic, scratch, JPEG_SCRATCH_BYTES);
     if (h <= 0 || n + h + 2 > info->buffer_size) return false;
     std::memmove(buf + payload + h, buf + payload, static_cast<size_t>(n - payload));
-    std::memcpy(buf + payload, scratch, static_cast<size_t>(h));
-    n += h;
-    int64_t end = payload + h + pic->size;
-    std::memmove(buf + end + 2, buf + end, static_cast<size_t>(n - end));
-    buf[end] = 0xFF;
-    buf[end + 1] = 0xD9;
-    n += 2;
-    pic->size += h + 2;
-    bitmap_block += h + 2;
+    put_header_and_end(info, n, payload, scratch, h, bitmap_block);
     return true;
 }
 
@@ -162,15 +173,7 @@ bool fill_gap(FrameInfo* info, int64_t& n, int64_t payload, int64_t& bitmap_bloc
         return rebuild_jpeg(info, n, payload, bitmap_block);
     }
     std::memmove(buf + PIC_HEADER_BYTES, buf + PIC_HEADER_BYTES + h, pic->start_offset);
-    std::memcpy(buf + payload, scratch, static_cast<size_t>(h));
-    n += h;
-    const int64_t end = payload + h + pic->size;
-    std::memmove(buf + end + 2, buf + end, static_cast<size_t>(n - end));
-    buf[end] = 0xFF;
-    buf[end + 1] = 0xD9;
-    n += 2;
-    pic->size += h + 2;
-    bitmap_block += h + 2;
+    put_header_and_end(info, n, payload, scratch, h, bitmap_block);
     return true;
 }
 

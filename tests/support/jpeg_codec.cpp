@@ -1,57 +1,11 @@
 #include "support/jpeg_codec.h"
 
-#include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 
-#include <jpeglib.h>
+#include "recorder_jpeg.h"
 
 namespace zef_test {
 namespace {
-
-// ITU-T T.81 Annex K tables K.1 and K.2 in natural (row by row) order, kept
-// here independently of the library's own copy so the tests compare two
-// sources.
-const unsigned int kLuminance[64] = {
-    16, 11, 10, 16, 24,  40,  51,  61,   //
-    12, 12, 14, 19, 26,  58,  60,  55,   //
-    14, 13, 16, 24, 40,  57,  69,  56,   //
-    14, 17, 22, 29, 51,  87,  80,  62,   //
-    18, 22, 37, 56, 68,  109, 103, 77,   //
-    24, 35, 55, 64, 81,  104, 113, 92,   //
-    49, 64, 78, 87, 103, 121, 120, 101,  //
-    72, 92, 95, 98, 112, 100, 103, 99,
-};
-const unsigned int kChrominance[64] = {
-    17, 18, 24, 47, 99, 99, 99, 99,  //
-    18, 21, 26, 66, 99, 99, 99, 99,  //
-    24, 26, 56, 99, 99, 99, 99, 99,  //
-    47, 66, 99, 99, 99, 99, 99, 99,  //
-    99, 99, 99, 99, 99, 99, 99, 99,  //
-    99, 99, 99, 99, 99, 99, 99, 99,  //
-    99, 99, 99, 99, 99, 99, 99, 99,  //
-    99, 99, 99, 99, 99, 99, 99, 99,
-};
-
-void scale_table(const unsigned int* reference, int factor, unsigned int* out) {
-    for (int i = 0; i < 64; ++i) {
-        long v = (static_cast<long>(reference[i]) * factor + 25) / 50;
-        out[i] = static_cast<unsigned int>(v < 1 ? 1 : v > 255 ? 255 : v);
-    }
-}
-
-// libjpeg reports fatal errors through error_exit, which must not return;
-// we jump back to the caller instead of letting it end the process.
-struct ErrorManager {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-};
-
-void on_error_exit(j_common_ptr cinfo) {
-    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
-}
-
-void on_output_message(j_common_ptr) {}  // keep test output quiet
 
 // Deterministic picture: gradients, a checker pattern and some noise, so
 // every coefficient band carries data.
@@ -83,17 +37,14 @@ std::vector<uint8_t> encode_test_jpeg(int width, int height, int factor, int vid
     if (factor > 255) factor = 255;
     std::vector<uint8_t> rgb = test_picture(width, height, seed);
     unsigned int luminance[64], chrominance[64];
-    scale_table(kLuminance, factor, luminance);
-    scale_table(kChrominance, factor, chrominance);
+    zefjpeg::recorder_quant_tables(factor, luminance, chrominance);
 
     jpeg_compress_struct cinfo;
-    ErrorManager err;
+    zefjpeg::ErrorTrap trap;
     unsigned char* out = nullptr;
     unsigned long out_size = 0;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = on_error_exit;
-    err.pub.output_message = on_output_message;
-    if (setjmp(err.jump)) {
+    cinfo.err = zefjpeg::quiet_errors(trap);
+    if (setjmp(trap.jump)) {
         jpeg_destroy_compress(&cinfo);
         std::free(out);
         return result;
@@ -131,40 +82,7 @@ std::vector<uint8_t> encode_test_jpeg(int width, int height, int factor, int vid
     return result;
 }
 
-std::vector<uint8_t> strip_to_scan(const std::vector<uint8_t>& jpeg) {
-    const size_t n = jpeg.size();
-    if (n < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return {};
-    size_t k = 2;
-    bool found_scan = false;
-    // Marker segments up to and including the start-of-scan header.
-    while (!found_scan && k + 4 <= n) {
-        if (jpeg[k] != 0xFF) return {};
-        uint8_t marker = jpeg[k + 1];
-        if (marker == 0xFF) {  // fill byte
-            ++k;
-            continue;
-        }
-        size_t length = static_cast<size_t>(jpeg[k + 2]) << 8 | jpeg[k + 3];
-        if (length < 2 || k + 2 + length > n) return {};
-        k += 2 + length;
-        found_scan = marker == 0xDA;
-    }
-    if (!found_scan) return {};
-    // Entropy-coded data: FF is followed by 00 (stuffing) or a restart
-    // marker inside the scan; anything else ends it.
-    size_t start = k;
-    for (size_t i = start; i + 1 < n; ++i) {
-        if (jpeg[i] != 0xFF) continue;
-        uint8_t next = jpeg[i + 1];
-        if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
-            ++i;
-            continue;
-        }
-        return std::vector<uint8_t>(jpeg.begin() + static_cast<long>(start),
-                                    jpeg.begin() + static_cast<long>(i));
-    }
-    return {};
-}
+std::vector<uint8_t> strip_to_scan(const std::vector<uint8_t>& jpeg) { return zefjpeg::scan_of(jpeg); }
 
 bool decode_jpeg(const uint8_t* data, size_t size, std::vector<uint8_t>& pixels, int& width,
                  int& height) {
@@ -172,11 +90,9 @@ bool decode_jpeg(const uint8_t* data, size_t size, std::vector<uint8_t>& pixels,
     width = height = 0;
     if (!data || size == 0) return false;
     jpeg_decompress_struct cinfo;
-    ErrorManager err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = on_error_exit;
-    err.pub.output_message = on_output_message;
-    if (setjmp(err.jump)) {
+    zefjpeg::ErrorTrap trap;
+    cinfo.err = zefjpeg::quiet_errors(trap);
+    if (setjmp(trap.jump)) {
         jpeg_destroy_decompress(&cinfo);
         pixels.clear();
         return false;
@@ -197,7 +113,7 @@ bool decode_jpeg(const uint8_t* data, size_t size, std::vector<uint8_t>& pixels,
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);
-    bool clean = err.pub.num_warnings == 0;
+    bool clean = trap.pub.num_warnings == 0;
     width = static_cast<int>(cinfo.output_width);
     height = static_cast<int>(cinfo.output_height);
     jpeg_destroy_decompress(&cinfo);

@@ -1,71 +1,23 @@
 #include "jpeg_encode.h"
 
-// jpeglib.h needs size_t and FILE declared first.
-#include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 
-#include <jpeglib.h>
+#include "recorder_jpeg.h"
 
 namespace zefsynth {
-namespace {
-
-// ITU-T T.81 Annex K, tables K.1 and K.2, in natural (row by row) order,
-// which is the order libjpeg takes them in.
-const unsigned int LUMINANCE[64] = {
-    16, 11, 10, 16, 24,  40,  51,  61,   //
-    12, 12, 14, 19, 26,  58,  60,  55,   //
-    14, 13, 16, 24, 40,  57,  69,  56,   //
-    14, 17, 22, 29, 51,  87,  80,  62,   //
-    18, 22, 37, 56, 68,  109, 103, 77,   //
-    24, 35, 55, 64, 81,  104, 113, 92,   //
-    49, 64, 78, 87, 103, 121, 120, 101,  //
-    72, 92, 95, 98, 112, 100, 103, 99,
-};
-const unsigned int CHROMINANCE[64] = {
-    17, 18, 24, 47, 99, 99, 99, 99,  //
-    18, 21, 26, 66, 99, 99, 99, 99,  //
-    24, 26, 56, 99, 99, 99, 99, 99,  //
-    47, 66, 99, 99, 99, 99, 99, 99,  //
-    99, 99, 99, 99, 99, 99, 99, 99,  //
-    99, 99, 99, 99, 99, 99, 99, 99,  //
-    99, 99, 99, 99, 99, 99, 99, 99,  //
-    99, 99, 99, 99, 99, 99, 99, 99,
-};
-
-void scale_table(const unsigned int* reference, int factor, unsigned int* out) {
-    for (int i = 0; i < 64; ++i) {
-        long v = (static_cast<long>(reference[i]) * factor + 25) / 50;
-        out[i] = static_cast<unsigned int>(v < 1 ? 1 : v > 255 ? 255 : v);
-    }
-}
-
-// libjpeg's fatal errors must not end the process: jump back instead.
-struct ErrorManager {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-};
-
-void on_error_exit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
-void on_output_message(j_common_ptr) {}
-
-}  // namespace
 
 std::vector<uint8_t> encode_recorder_jpeg(const Picture& picture, int factor, const std::string& comment) {
     std::vector<uint8_t> result;
     if (factor < 1 || factor > 255) return result;
     unsigned int luminance[64], chrominance[64];
-    scale_table(LUMINANCE, factor, luminance);
-    scale_table(CHROMINANCE, factor, chrominance);
+    zefjpeg::recorder_quant_tables(factor, luminance, chrominance);
 
     jpeg_compress_struct cinfo;
-    ErrorManager err;
+    zefjpeg::ErrorTrap trap;
     unsigned char* out = nullptr;
     unsigned long out_size = 0;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = on_error_exit;
-    err.pub.output_message = on_output_message;
-    if (setjmp(err.jump)) {
+    cinfo.err = zefjpeg::quiet_errors(trap);
+    if (setjmp(trap.jump)) {
         jpeg_destroy_compress(&cinfo);
         std::free(out);
         return {};
@@ -118,39 +70,6 @@ std::vector<uint8_t> encode_recorder_jpeg(const Picture& picture, int factor, co
     result.assign(out, out + out_size);
     std::free(out);
     return result;
-}
-
-std::vector<uint8_t> jpeg_scan_of(const std::vector<uint8_t>& jpeg) {
-    const size_t n = jpeg.size();
-    if (n < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return {};
-    size_t k = 2;
-    bool found_scan = false;
-    // Marker segments up to and including the start-of-scan header.
-    while (!found_scan && k + 4 <= n) {
-        if (jpeg[k] != 0xFF) return {};
-        const uint8_t marker = jpeg[k + 1];
-        if (marker == 0xFF) {  // fill byte
-            ++k;
-            continue;
-        }
-        const size_t length = static_cast<size_t>(jpeg[k + 2]) << 8 | jpeg[k + 3];
-        if (length < 2 || k + 2 + length > n) return {};
-        k += 2 + length;
-        found_scan = marker == 0xDA;
-    }
-    if (!found_scan) return {};
-    // In the entropy-coded data FF is followed by 00 (stuffing) or a restart
-    // marker; anything else ends the scan.
-    for (size_t i = k; i + 1 < n; ++i) {
-        if (jpeg[i] != 0xFF) continue;
-        const uint8_t next = jpeg[i + 1];
-        if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
-            ++i;
-            continue;
-        }
-        return std::vector<uint8_t>(jpeg.begin() + static_cast<long>(k), jpeg.begin() + static_cast<long>(i));
-    }
-    return {};
 }
 
 }  // namespace zefsynth

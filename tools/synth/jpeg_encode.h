@@ -19,9 +19,4 @@ namespace zefsynth {
 // after the JFIF header. Empty on failure.
 std::vector<uint8_t> encode_recorder_jpeg(const Picture& picture, int factor, const std::string& comment);
 
-// The entropy-coded data of the first scan: the bytes after the
-// start-of-scan header up to, not including, the marker that ends the scan.
-// Empty when the bytes are not a JPEG with a scan.
-std::vector<uint8_t> jpeg_scan_of(const std::vector<uint8_t>& jpeg);
-
 }  // namespace zefsynth

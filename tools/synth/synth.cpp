@@ -13,6 +13,7 @@
 #include "mpeg4_encode.h"
 #include "plan.h"
 #include "random.h"
+#include "recorder_jpeg.h"
 #include "records.h"
 #include "run_writer.h"
 #include "scene.h"
@@ -145,7 +146,7 @@ EncodedJpeg Synthesiser::encode_jpeg(const CameraPlan& c, int64_t n) const {
         out.error = "libjpeg could not encode a picture of camera " + std::to_string(c.cam);
         return out;
     }
-    out.payload = c.bare_scans ? jpeg_scan_of(jpeg) : std::move(jpeg);
+    out.payload = c.bare_scans ? zefjpeg::scan_of(jpeg) : std::move(jpeg);
     if (out.payload.empty()) out.error = "no scan in a JPEG picture of camera " + std::to_string(c.cam);
     return out;
 }
