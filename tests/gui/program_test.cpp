@@ -1,6 +1,6 @@
 // The installed program itself, started as a desktop starts it: arguments
 // on its command line are ignored, and File, Quit from the keyboard ends
-// it cleanly.
+// it cleanly; a file size limit does not end it (SIGXFSZ is ignored).
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "support/gui_env.h"
@@ -23,6 +25,15 @@ extern char** environ;
 
 namespace gui_test {
 namespace {
+
+// Whether the process ignores the signal, from the SigIgn mask the kernel
+// shows for it.
+bool IgnoresSignal(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigIgn:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
 
 class ProgramTest : public GuiTest {
   protected:
@@ -79,6 +90,9 @@ TEST_F(ProgramTest, StartsWhateverItsArgumentsAndQuitsFromTheFileMenu) {
     SaveScreenshot(window, "program_started");
     int status = 0;
     ASSERT_EQ(waitpid(m_pid, &status, WNOHANG), 0) << "the program ended by itself";
+    // Under a file size limit a conversion fails and says so; the signal
+    // would end the program, window and all.
+    EXPECT_TRUE(IgnoresSignal(m_pid, SIGXFSZ));
 
     // Alt+F opens the File menu, Q is "&Quit".
     MoveMouseTo(window.GetPosition() + wxPoint(320, 240));
