@@ -17,7 +17,7 @@ using zef_test::EntryValues;
 
 // Two video records and one audio record, indexed with the given layout.
 std::string make_file(int index_type, bool with_index = true) {
-    zef_test::ZefFileSpec recipe;
+    zef_test::ZefFileRecipe recipe;
     zef_test::StoreVideoSpec v;
     v.cam = 2;
     v.time = 1700000000;

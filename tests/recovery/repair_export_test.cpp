@@ -71,11 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "REPAIR: failed to open", 0, 0},
         Outcome{"no_data_section_header",
                 [](const std::string& dir) {
-                    ZefFileSpec spec;
-                    spec.records = {audio_record(1, 1000, 0, 32)};
-                    spec.entries = entries_for(spec.records);
-                    spec.data_magic = 0x12345678;
-                    write_bytes(dir + "/nodata.zef", build_zef(spec));
+                    ZefFileRecipe recipe;
+                    recipe.records = {audio_record(1, 1000, 0, 32)};
+                    recipe.entries = entries_for(recipe.records);
+                    recipe.data_magic = 0x12345678;
+                    write_bytes(dir + "/nodata.zef", build_zef(recipe));
                     return dir + "/nodata.zef";
                 },
                 -1, "has no data section header", 0, 0},

@@ -36,10 +36,10 @@ struct Hostile {
 class HostileHeaders : public testing::TestWithParam<Hostile> {};
 
 TEST_P(HostileHeaders, NoneIsTakenForARecordAndTheScanEnds) {
-    ZefFileSpec spec;
-    spec.records = GetParam().records;
-    spec.index_section = false;
-    Bytes file = build_zef(spec);
+    ZefFileRecipe recipe;
+    recipe.records = GetParam().records;
+    recipe.index_section = false;
+    Bytes file = build_zef(recipe);
     if (GetParam().cut_file) file.resize(file.size() - 8);
     const std::string dir = make_temp_subdir(std::string("hostile-") + GetParam().name);
     write_bytes(dir + "/in.zef", file);

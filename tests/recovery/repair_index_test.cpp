@@ -134,17 +134,17 @@ TEST_P(RebuiltLayout, EntriesDescribeEveryRecordInTheFilesLayout) {
     second.vid_format = 3;
     second.payload = 333;
     const Bytes layout = layout_record(3, 1500000000, 600, 40);
-    ZefFileSpec spec;
-    spec.records = {video_record(first), audio_record(2, 1500000000, 300, 256), layout, video_record(second)};
-    spec.index_type = type;
-    spec.entries = entries_for(spec.records);
-    spec.index_magic = 0x11111111;
+    ZefFileRecipe recipe;
+    recipe.records = {video_record(first), audio_record(2, 1500000000, 300, 256), layout, video_record(second)};
+    recipe.index_type = type;
+    recipe.entries = entries_for(recipe.records);
+    recipe.index_magic = 0x11111111;
     const std::string dir = make_temp_subdir("layout-" + std::to_string(type));
-    write_bytes(dir + "/in.zef", build_zef(spec));
+    write_bytes(dir + "/in.zef", build_zef(recipe));
 
     ZefRepairReport report;
     const std::string out = dir + "/out.zef";
-    std::vector<Bytes> expected = spec.records;
+    std::vector<Bytes> expected = recipe.records;
     if (!GetParam().indexes_layout_records) expected.erase(expected.begin() + 2);
     ASSERT_EQ(zefReader_repairPartition((dir + "/in.zef").c_str(), out.c_str(), &report),
               static_cast<int>(expected.size()));
@@ -205,12 +205,12 @@ INSTANTIATE_TEST_SUITE_P(Repair, RebuiltLayout,
 // records (the table not yet rewritten), the layout comes from what the file
 // shows, else it is the one this library writes.
 TEST(RebuiltLayout, AnIndexFoundAfterTheRecordsNamesTheLayout) {
-    ZefFileSpec spec;
+    ZefFileRecipe recipe;
     StoreVideoSpec v;
-    spec.records = {video_record(v), audio_record(1, v.time, 500, 64)};
-    spec.index_type = 3;
-    spec.entries = entries_for(spec.records);
-    Bytes file = build_zef(spec);
+    recipe.records = {video_record(v), audio_record(1, v.time, 500, 64)};
+    recipe.index_type = 3;
+    recipe.entries = entries_for(recipe.records);
+    Bytes file = build_zef(recipe);
     // The table forgets the index: as a writer leaves it killed between
     // writing the index and rewriting the header.
     put_u32(file, INDEX_ENTRY_AT + 4, 0);
@@ -223,8 +223,8 @@ TEST(RebuiltLayout, AnIndexFoundAfterTheRecordsNamesTheLayout) {
     EXPECT_EQ(report.index_entries, 0);
     EXPECT_EQ(report.bytes_not_placed, 0) << "the index after the records is no damage";
 
-    spec.index_section = false;
-    write_bytes(dir + "/none.zef", build_zef(spec));
+    recipe.index_section = false;
+    write_bytes(dir + "/none.zef", build_zef(recipe));
     ASSERT_EQ(zefReader_repairPartition((dir + "/none.zef").c_str(), (dir + "/none-out.zef").c_str(), &report), 2);
     EXPECT_EQ(report.index_type, IDX_64);
 }

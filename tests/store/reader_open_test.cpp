@@ -14,8 +14,8 @@ namespace {
 
 std::string fresh_path(const char* name) { return make_temp_subdir("open") + "/" + name; }
 
-ZefFileSpec three_records() {
-    ZefFileSpec s;
+ZefFileRecipe three_records() {
+    ZefFileRecipe s;
     StoreVideoSpec v;
     v.time = 1600000000;
     s.records.push_back(video_record(v));
@@ -29,52 +29,52 @@ ZefFileSpec three_records() {
 
 struct RefusedCase {
     const char* name;
-    void (*damage)(ZefFileSpec& s, Bytes& file);
+    void (*damage)(ZefFileRecipe& s, Bytes& file);
     int level;
     const char* message;
 };
 
 const RefusedCase kRefused[] = {
-    {"bad_file_magic", [](ZefFileSpec&, Bytes& f) { std::memcpy(f.data(), "ZEG", 4); }, LOG_ERROR,
+    {"bad_file_magic", [](ZefFileRecipe&, Bytes& f) { std::memcpy(f.data(), "ZEG", 4); }, LOG_ERROR,
      "Invalid ZEF file: PARTITION_MAGIC_NO found 0x0047455A, expected 0x0046455A\n"},
-    {"short_header", [](ZefFileSpec&, Bytes& f) { f.resize(27); }, LOG_DEBUG, "PARTITION: Failed fread (p)\n"},
-    {"bad_data_magic", [](ZefFileSpec& s, Bytes& f) { s.data_magic = 0x12345678; f = build_zef(s); }, LOG_DEBUG,
+    {"short_header", [](ZefFileRecipe&, Bytes& f) { f.resize(27); }, LOG_DEBUG, "PARTITION: Failed fread (p)\n"},
+    {"bad_data_magic", [](ZefFileRecipe& s, Bytes& f) { s.data_magic = 0x12345678; f = build_zef(s); }, LOG_DEBUG,
      "Invalid ZEF file: DATA_MAGIC_NO found 0x12345678, expected 0x00544144\n"},
-    {"bad_index_magic", [](ZefFileSpec& s, Bytes& f) { s.index_magic = 0x11; f = build_zef(s); }, LOG_DEBUG,
+    {"bad_index_magic", [](ZefFileRecipe& s, Bytes& f) { s.index_magic = 0x11; f = build_zef(s); }, LOG_DEBUG,
      "PARTITION: Failed INDEX_MAGIC_NO found 0x00000011, expected 0x00584449\n"},
-    {"unknown_index_type", [](ZefFileSpec& s, Bytes& f) {
+    {"unknown_index_type", [](ZefFileRecipe& s, Bytes& f) {
          f = build_zef(s);
          const int32_t bad = 6;
          int32_t index_at;
          std::memcpy(&index_at, f.data() + 28 + 12 + 4, 4);
          std::memcpy(f.data() + index_at + 16, &bad, 4);
      }, LOG_DEBUG, "PARTITION: Failed to initialise index functions\n"},
-    {"truncated_index_data", [](ZefFileSpec&, Bytes& f) { f.resize(f.size() - 10); }, LOG_DEBUG,
+    {"truncated_index_data", [](ZefFileRecipe&, Bytes& f) { f.resize(f.size() - 10); }, LOG_DEBUG,
      "PARTITION: Failed fread index_data\n"},
-    {"truncated_index_header", [](ZefFileSpec&, Bytes& f) { f.resize(f.size() - 3 * 64 - 10); }, LOG_DEBUG,
+    {"truncated_index_header", [](ZefFileRecipe&, Bytes& f) { f.resize(f.size() - 3 * 64 - 10); }, LOG_DEBUG,
      "PARTITION: Failed fread index, 14 (24) 648\n"},
-    {"huge_n_entries", [](ZefFileSpec& s, Bytes& f) { s.n_entries = 0x7FFFFFFF; f = build_zef(s); }, LOG_DEBUG,
+    {"huge_n_entries", [](ZefFileRecipe& s, Bytes& f) { s.n_entries = 0x7FFFFFFF; f = build_zef(s); }, LOG_DEBUG,
      "PARTITION: Failed fread index_data\n"},
-    {"negative_n_entries", [](ZefFileSpec& s, Bytes& f) { s.n_entries = -2; f = build_zef(s); }, LOG_DEBUG,
+    {"negative_n_entries", [](ZefFileRecipe& s, Bytes& f) { s.n_entries = -2; f = build_zef(s); }, LOG_DEBUG,
      "PARTITION: Failed p_malloc (index_data) -128\n"},
-    {"huge_entry_size", [](ZefFileSpec& s, Bytes& f) { s.entry_size = 0x40000000; f = build_zef(s); }, LOG_DEBUG,
+    {"huge_entry_size", [](ZefFileRecipe& s, Bytes& f) { s.entry_size = 0x40000000; f = build_zef(s); }, LOG_DEBUG,
      "PARTITION: Failed fread index_data\n"},
-    {"small_entry_size", [](ZefFileSpec& s, Bytes& f) { s.entry_size = 63; f = build_zef(s); }, LOG_DEBUG,
+    {"small_entry_size", [](ZefFileRecipe& s, Bytes& f) { s.entry_size = 63; f = build_zef(s); }, LOG_DEBUG,
      "PARTITION: Failed index entry_size 63, index type 5 needs 64\n"},
-    {"negative_entry_size", [](ZefFileSpec& s, Bytes& f) { s.entry_size = -64; f = build_zef(s); }, LOG_DEBUG,
+    {"negative_entry_size", [](ZefFileRecipe& s, Bytes& f) { s.entry_size = -64; f = build_zef(s); }, LOG_DEBUG,
      "PARTITION: Failed index entry_size -64, index type 5 needs 64\n"},
-    {"huge_n_sections", [](ZefFileSpec& s, Bytes& f) { s.n_sections = 0x10000000; f = build_zef(s); }, LOG_DEBUG,
+    {"huge_n_sections", [](ZefFileRecipe& s, Bytes& f) { s.n_sections = 0x10000000; f = build_zef(s); }, LOG_DEBUG,
      "PARTITION: Failed fread n_sections (268435456)\n"},
-    {"negative_n_sections", [](ZefFileSpec& s, Bytes& f) { s.n_sections = -1; f = build_zef(s); }, LOG_DEBUG,
+    {"negative_n_sections", [](ZefFileRecipe& s, Bytes& f) { s.n_sections = -1; f = build_zef(s); }, LOG_DEBUG,
      "PARTITION: Failed p_malloc -12\n"},
-    {"huge_index_gap", [](ZefFileSpec&, Bytes& f) {
+    {"huge_index_gap", [](ZefFileRecipe&, Bytes& f) {
          const int32_t gap = 0x7FFFFFF0;
          int32_t index_at;
          std::memcpy(&index_at, f.data() + 28 + 12 + 4, 4);
          std::memcpy(f.data() + index_at + 20, &gap, 4);
      }, LOG_DEBUG,
      "PARTITION: Failed fread index_data\n"},
-    {"text_header_cut", [](ZefFileSpec& s, Bytes& f) {
+    {"text_header_cut", [](ZefFileRecipe& s, Bytes& f) {
          s.text.present = true;
          s.text.payload = "abc";
          f = build_zef(s);
@@ -87,7 +87,7 @@ const RefusedCase kRefused[] = {
 class RefusedFile : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedFile, OpenFailsWithItsMessage) {
-    ZefFileSpec s = three_records();
+    ZefFileRecipe s = three_records();
     Bytes file = build_zef(s);
     GetParam().damage(s, file);
     const std::string path = fresh_path("bad.zef");
@@ -112,7 +112,7 @@ TEST(PartitionOpen, MissingFileAndOverlongName) {
 }
 
 TEST(PartitionOpen, GoodFileLoadsEverything) {
-    ZefFileSpec s = three_records();
+    ZefFileRecipe s = three_records();
     const std::string path = fresh_path("good.zef");
     write_bytes(path, build_zef(s));
     LogCapture log;
@@ -138,7 +138,7 @@ TEST(PartitionOpen, GoodFileLoadsEverything) {
 
 TEST(PartitionOpen, SectionsOnlyThroughTheTable) {
     // No sections at all: a valid, empty file.
-    ZefFileSpec none;
+    ZefFileRecipe none;
     none.data_section = none.index_section = false;
     const std::string path = fresh_path("none.zef");
     write_bytes(path, build_zef(none));
@@ -176,7 +176,7 @@ TEST(PartitionOpen, SectionsOnlyThroughTheTable) {
 }
 
 TEST(PartitionOpen, DataWithoutIndexAndEmptyIndex) {
-    ZefFileSpec s = three_records();
+    ZefFileRecipe s = three_records();
     s.index_section = false;
     const std::string p1 = fresh_path("noindex.zef");
     write_bytes(p1, build_zef(s));
@@ -226,7 +226,7 @@ struct OtherCase {
 class WrongOtherMagic : public ::testing::TestWithParam<OtherCase> {};
 
 TEST_P(WrongOtherMagic, WarnsAndStillOpens) {
-    ZefFileSpec s = three_records();
+    ZefFileRecipe s = three_records();
     OtherSection bad{true, 0x00585858, "payload"};
     OtherSection good{true, 0, "fine"};
     s.text = good;

@@ -18,7 +18,7 @@ class ReadFixture : public ::testing::Test {
     void SetUp() override { dir_ = make_temp_subdir("read"); }
     void TearDown() override { partition_close(ctx_); }
 
-    PartitionContext* open(const ZefFileSpec& s, const char* name = "r.zef") {
+    PartitionContext* open(const ZefFileRecipe& s, const char* name = "r.zef") {
         path_ = dir_ + "/" + name;
         file_ = build_zef(s);
         write_bytes(path_, file_);
@@ -27,8 +27,8 @@ class ReadFixture : public ::testing::Test {
         return ctx_;
     }
     // Records of distinct times, payload bytes telling them apart.
-    static ZefFileSpec records(int n, int index_type = 5) {
-        ZefFileSpec s;
+    static ZefFileRecipe records(int n, int index_type = 5) {
+        ZefFileRecipe s;
         s.index_type = index_type;
         for (int i = 0; i < n; ++i) {
             StoreVideoSpec v;
@@ -49,7 +49,7 @@ class ReadFixture : public ::testing::Test {
 
 TEST_F(ReadFixture, ReadsEveryRecordInCursorOrder) {
     for (int type = 1; type <= 5; ++type) {
-        ZefFileSpec s = records(6, type);
+        ZefFileRecipe s = records(6, type);
         ASSERT_NE(open(s), nullptr) << type;
         for (int i = 0; i < 6; ++i) {
             partition_set_position(ctx_, i);
@@ -67,7 +67,7 @@ TEST_F(ReadFixture, ReadsEveryRecordInCursorOrder) {
 }
 
 TEST_F(ReadFixture, GapsBeforeRecordsAndEntriesAreHonoured) {
-    ZefFileSpec s = records(3);
+    ZefFileRecipe s = records(3);
     s.data_gap = 12;
     s.index_gap = 8;
     s.entries = entries_for(s.records, s.data_gap);
@@ -80,7 +80,7 @@ TEST_F(ReadFixture, GapsBeforeRecordsAndEntriesAreHonoured) {
 }
 
 TEST_F(ReadFixture, ShortBufferGetsTheRecordStartAndTheNextReadSeeks) {
-    ZefFileSpec s = records(2);
+    ZefFileRecipe s = records(2);
     ASSERT_NE(open(s), nullptr);
     uint8_t buf[512];
     ASSERT_EQ(partition_read_entry(ctx_, buf, 100), 100);
@@ -97,7 +97,7 @@ TEST_F(ReadFixture, ShortBufferGetsTheRecordStartAndTheNextReadSeeks) {
 TEST_F(ReadFixture, TruncatedRecordFailsAloneAndLeavesTheContextUsable) {
     // An index placed in front of the records, so that cutting the file
     // shortens only the last record.
-    ZefFileSpec s = records(3);
+    ZefFileRecipe s = records(3);
     Bytes f = build_zef(s);
     // Move the index of the built file to just after the table: rebuild by hand.
     SectionEntry data, index;
@@ -124,7 +124,7 @@ TEST_F(ReadFixture, TruncatedRecordFailsAloneAndLeavesTheContextUsable) {
 }
 
 TEST_F(ReadFixture, DescendingIndexIsSortedWithBothMessages) {
-    ZefFileSpec s = records(5);
+    ZefFileRecipe s = records(5);
     std::reverse(s.entries.begin(), s.entries.end());
     LogCapture log;
     ASSERT_NE(open(s), nullptr);
@@ -141,7 +141,7 @@ TEST_F(ReadFixture, DescendingIndexIsSortedWithBothMessages) {
 }
 
 TEST_F(ReadFixture, EqualTimesKeepFileOrderAndSortedIndexIsSilent) {
-    ZefFileSpec s = records(4);
+    ZefFileRecipe s = records(4);
     for (auto& e : s.entries) {
         e.time = 1600000000;
         e.ms = 5;
@@ -157,7 +157,7 @@ TEST_F(ReadFixture, EqualTimesKeepFileOrderAndSortedIndexIsSilent) {
 }
 
 TEST_F(ReadFixture, FixedSizePartitionWithIndexAtTheEnd) {
-    ZefFileSpec s = records(4);
+    ZefFileRecipe s = records(4);
     s.fixed_size = 8192;
     s.text.present = true;
     s.text.payload = "notes";
@@ -172,7 +172,7 @@ TEST_F(ReadFixture, FixedSizePartitionWithIndexAtTheEnd) {
 }
 
 TEST_F(ReadFixture, IndexInfoStaysInsideTheIndexAndToleratesNullOutputs) {
-    ZefFileSpec s = records(2);
+    ZefFileRecipe s = records(2);
     s.entries[1].channel = 7;
     s.entries[1].flags = 0x2040;
     ASSERT_NE(open(s), nullptr);
@@ -198,7 +198,7 @@ TEST_F(ReadFixture, IndexInfoStaysInsideTheIndexAndToleratesNullOutputs) {
 }
 
 TEST_F(ReadFixture, LargerEntriesThanTheLayoutAreSteppedOver) {
-    ZefFileSpec s = records(3, 1);
+    ZefFileRecipe s = records(3, 1);
     std::reverse(s.entries.begin(), s.entries.end());
     for (const EntryValues& v : s.entries) {
         Bytes e = encode_entry(1, v);

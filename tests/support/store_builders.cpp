@@ -146,7 +146,7 @@ std::vector<EntryValues> entries_for(const std::vector<Bytes>& records, int32_t 
     return out;
 }
 
-Bytes build_zef(const ZefFileSpec& s) {
+Bytes build_zef(const ZefFileRecipe& s) {
     struct Planned {
         uint32_t type;
         const OtherSection* other;

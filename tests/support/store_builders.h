@@ -60,7 +60,7 @@ struct OtherSection {
     std::string payload;
 };
 
-struct ZefFileSpec {
+struct ZefFileRecipe {
     std::vector<Bytes> records;        // the data section body, in this order
     std::vector<EntryValues> entries;  // the index, in this order (stored as given)
     Bytes raw_index;                   // when not empty: the index entry bytes as they are
@@ -78,7 +78,7 @@ struct ZefFileSpec {
     std::optional<int32_t> entry_size;
     uint32_t fixed_size = 0;   // nonzero: a file of this size with its index at the very end
 };
-Bytes build_zef(const ZefFileSpec& recipe);
+Bytes build_zef(const ZefFileRecipe& recipe);
 
 void write_bytes(const std::string& path, const Bytes& bytes);
 Bytes read_bytes(const std::string& path);
