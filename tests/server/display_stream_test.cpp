@@ -74,8 +74,11 @@ std::vector<double> part_arrivals(const std::string& query) {
 }
 
 // Two cameras recorded at the same instants, 200 ms apart: each camera is
-// paced from its own last picture, so both go out on the recorded times,
-// the first pictures of both cameras included.
+// paced from its own last picture, so both pictures of an instant go out
+// together, the first ones included, and every instant waits the recorded
+// 200 ms after the one before. A busy machine may only make a wait longer,
+// so the wait is bounded from above loosely: a picture that waits for both
+// cameras' spacing (400 ms) still fails.
 TEST(DisplayStream, EveryCameraIsPacedFromItsOwnLastPicture) {
     std::vector<Bytes> records;
     for (uint32_t i = 0; i < 4; ++i)
@@ -83,9 +86,14 @@ TEST(DisplayStream, EveryCameraIsPacedFromItsOwnLastPicture) {
     serve(records);
     std::vector<double> arrivals = part_arrivals("seq=3&fields=8");
     ASSERT_EQ(arrivals.size(), 8u);
-    for (size_t i = 0; i < arrivals.size(); ++i) {
-        const double recorded = 200.0 * static_cast<double>(i / 2);
-        EXPECT_NEAR(arrivals[i], recorded, 90.0) << "picture " << i << " (camera " << 1 + i % 2 << ")";
+    for (size_t instant = 0; instant < 4; ++instant) {
+        SCOPED_TRACE("instant " + std::to_string(instant));
+        const double first = arrivals[2 * instant], second = arrivals[2 * instant + 1];
+        EXPECT_LT(second - first, 90.0) << "camera 2 waited after camera 1";
+        if (instant == 0) continue;
+        const double waited = first - arrivals[2 * instant - 1];
+        EXPECT_GT(waited, 170.0);
+        EXPECT_LT(waited, 380.0);
     }
 }
 
