@@ -31,8 +31,7 @@ bool kept_escaped(unsigned char c) { return c == '&' || c == '?' || c == '=' || 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string query(reinterpret_cast<const char*>(data), size);
-    query = query.substr(0, query.find('\0'));  // QUERY_STRING is a C text
+    const std::string query = fuzz::c_text(data, size);
     const std::string decoded = cgi_decode_query(query.c_str());
     fuzz::require(decoded.size() <= query.size(), "decoding never grows");
     fuzz::require(shape_of(decoded) == shape_of(query), "decoding keeps the pieces");

@@ -42,16 +42,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;
-    std::string query(reinterpret_cast<const char*>(data), size);
-    query = query.substr(0, query.find('\0'));
-    CgiRequest req{query.c_str(), nullptr, "127.0.0.1", "8080"};
+    const std::string query = fuzz::c_text(data, size);
 
     // The settings the request will run with, parsed as the request parses
     // them (with the same resume look-up): whether parts carry boundaries,
     // how many pictures may go out.
     DisplaySettings s;
-    CgiRequest parse = req;
-    parse.out = &s;
+    CgiRequest parse{query.c_str(), &s, "127.0.0.1", "8080"};
     char name[] = "zef-display.cgi";
     char* argv[] = {name, nullptr};
     zefReader_getDisplaySettings(1, argv, &parse);

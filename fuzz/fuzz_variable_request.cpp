@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 2048) return 0;
-    std::string query(reinterpret_cast<const char*>(data), size);
-    query = query.substr(0, query.find('\0'));
+    const std::string query = fuzz::c_text(data, size);
     CgiRequest req{query.c_str(), nullptr, "127.0.0.1", "8080"};
     char name[] = "zef-variable.cgi";
     char* argv[] = {name, nullptr};

@@ -89,4 +89,11 @@ void require(bool ok, const char* rule) {
 
 bool terminated_within(const char* p, size_t capacity) { return p && std::memchr(p, 0, capacity) != nullptr; }
 
+std::string c_text(const uint8_t* data, size_t size) {
+    if (size == 0) return {};
+    const auto* p = reinterpret_cast<const char*>(data);
+    const void* nul = std::memchr(p, 0, size);
+    return std::string(p, nul ? static_cast<const char*>(nul) - p : size);
+}
+
 }  // namespace fuzz

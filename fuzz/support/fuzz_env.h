@@ -29,4 +29,7 @@ void require(bool ok, const char* rule);
 // True when the text of at most `capacity` bytes at p holds its NUL.
 bool terminated_within(const char* p, size_t capacity);
 
+// The fuzzer's bytes as a C text (a QUERY_STRING is one): up to the first NUL.
+std::string c_text(const uint8_t* data, size_t size);
+
 }  // namespace fuzz

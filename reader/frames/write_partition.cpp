@@ -21,11 +21,15 @@ PartitionContext* write_context(const FrameInfo* info) {
 // The record's length, kind facts taken from its header. The header is
 // copied only once the buffer is known to hold it: a caller's buffer may be
 // shorter than any header.
+constexpr int64_t OUTSIDE_BUFFER = -1;  // the record does not lie inside the buffer
+constexpr int64_t UNLISTABLE = -2;      // no index entry can describe the record
+
 struct RecordFacts {
-    int64_t length;  // -1: the record does not lie inside the buffer; -2: no index entry can describe it
-    uint32_t time;   // with -2: the header's version
+    int64_t length;  // or OUTSIDE_BUFFER, UNLISTABLE
+    uint32_t time;
     int32_t channel;
     int32_t type;
+    uint32_t version;  // the header's first word, when it was read
 };
 
 bool holds(int64_t limit, size_t bytes) {
@@ -40,25 +44,26 @@ bool index_describes(uint32_t version, bool audio) {
 }
 
 RecordFacts video_facts(const uint8_t* record, int64_t limit) {
-    if (!holds(limit, sizeof(PicHeader))) return {-1, 0, 0, 0};
+    if (!holds(limit, sizeof(PicHeader))) return {OUTSIDE_BUFFER, 0, 0, 0, 0};
     PicHeader pic;
     std::memcpy(&pic, record, sizeof pic);
-    if (!index_describes(pic.version, false)) return {-2, pic.version, 0, 0};
+    if (!index_describes(pic.version, false)) return {UNLISTABLE, 0, 0, 0, pic.version};
     // Measured as the index measures it, so the bytes written are the bytes
     // the index entry describes.
     int64_t length = video_record_extent(pic, record, limit);
-    if (limit >= 0 && length > limit) length = -1;
-    return {length, pic.session_time, channel_of_number(pic.cam), pic.vid_format};
+    if (limit >= 0 && length > limit) length = OUTSIDE_BUFFER;
+    return {length, pic.session_time, channel_of_number(pic.cam), pic.vid_format, pic.version};
 }
 
 RecordFacts audio_facts(const uint8_t* record, int64_t limit) {
-    if (!holds(limit, sizeof(AudHeader))) return {-1, 0, 0, 0};
+    if (!holds(limit, sizeof(AudHeader))) return {OUTSIDE_BUFFER, 0, 0, 0, 0};
     AudHeader aud;
     std::memcpy(&aud, record, sizeof aud);
-    if (!index_describes(aud.version, true)) return {-2, aud.version, 0, 0};
+    if (!index_describes(aud.version, true)) return {UNLISTABLE, 0, 0, 0, aud.version};
     int64_t length = audio_record_extent(aud);
-    if (limit >= 0 && length > limit) length = -1;
-    return {length, aud.session_time, channel_of_number(aud.channel), static_cast<int32_t>(AUDIO_RECORD_TYPE)};
+    if (limit >= 0 && length > limit) length = OUTSIDE_BUFFER;
+    return {length, aud.session_time, channel_of_number(aud.channel), static_cast<int32_t>(AUDIO_RECORD_TYPE),
+            aud.version};
 }
 
 }  // namespace
@@ -100,9 +105,9 @@ int zefReader_writePartition(FrameInfo* info) {
         facts = video_facts(record, limit);
     else
         return 0;
-    if (facts.length == -2) {
+    if (facts.length == UNLISTABLE) {
         log_message(LOG_DEBUG, "PARTITION: record of version 0x%08X not written, no index entry describes it\n",
-                    facts.time);
+                    facts.version);
         return -1;
     }
     if (facts.length < 0 || facts.length > INT32_MAX) {

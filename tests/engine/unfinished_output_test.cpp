@@ -3,9 +3,6 @@
 // failure comes from a real file size limit, set once every picture is
 // written, below the end of the index that is still to come.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-#include <csignal>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -14,6 +11,7 @@ extern "C" {
 #include "engine_harness.h"
 #include "libzef/recording_builder.h"
 #include "media_tools.h"
+#include "support/file_size_limit.h"
 
 using namespace CtrlEvent;
 using namespace engine_test;
@@ -29,7 +27,8 @@ constexpr int64_t kPictureHeader = 168;
 // its end, limits file sizes to just past them: the index header is cut.
 class LimitedAtTheEnd : public RemuxThread {
   public:
-    using RemuxThread::RemuxThread;
+    LimitedAtTheEnd(wxEvtHandler* owner, CommandQueue* queue, zef_test::FileSizeLimit* limit)
+        : RemuxThread(owner, queue), m_limit(limit) {}
 
     void BuildOutputPacket(AVPacket* input, std::vector<AVPacket*>& output, int outIndex, int64_t lastDts) override {
         const size_t before = output.size();
@@ -38,17 +37,13 @@ class LimitedAtTheEnd : public RemuxThread {
     }
     int ReadPacket(AVPacket* packet) override {
         const int code = RemuxThread::ReadPacket(packet);
-        if (code == AVERROR_EOF && m_converting && !limited) {
-            struct rlimit l;
-            getrlimit(RLIMIT_FSIZE, &l);
-            l.rlim_cur = static_cast<rlim_t>(kFirstRecordAt + m_records + 8);
-            limited = setrlimit(RLIMIT_FSIZE, &l) == 0;
-        }
+        if (code == AVERROR_EOF && m_converting && !m_limit->set())
+            m_limit->limit_to(static_cast<rlim_t>(kFirstRecordAt + m_records + 8));
         return code;
     }
-    bool limited = false;
 
   private:
+    zef_test::FileSizeLimit* m_limit;
     int64_t m_records = 0;
 };
 
@@ -59,18 +54,14 @@ TEST(UnfinishedOutput, ALastFileThatCannotBeFinishedIsCountedAsAnError) {
     b.jpeg_camera(1, "Gate", 1, false, 12, libzef_test::kStartMs, 100);
     const std::string input = b.write();
 
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    LimitedAtTheEnd* worker = nullptr;
+    zef_test::FileSizeLimit limit;  // set by the worker, and outliving it
     bool done = false;
     {
-        Engine engine([&](wxEvtHandler* owner, CommandQueue* queue) { return worker = new LimitedAtTheEnd(owner, queue); });
+        Engine engine([&](wxEvtHandler* owner, CommandQueue* queue) { return new LimitedAtTheEnd(owner, queue, &limit); });
         if (engine.Open(input)) done = engine.Convert({0}, TempPath("unfinished_copy.zef"), "libzef");
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, old_handler);
+        limit.lift();
         ASSERT_TRUE(done) << engine.log.errors();
-        ASSERT_TRUE(worker->limited);
+        ASSERT_TRUE(limit.set());
         // Told right after the conversion is done.
         auto told = [&] {
             int n = 0;

@@ -1,10 +1,8 @@
 // The libzef output: recordings written from other containers and from
 // recordings, read back through the library and libzef.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -16,6 +14,7 @@ extern "C" {
 #include "engine_reader.h"
 #include "libzef.h"
 #include "recording_builder.h"
+#include "support/file_size_limit.h"
 #include "support/jpeg_codec.h"
 #include "synth.h"
 
@@ -34,6 +33,16 @@ OutputPtr make_output(const std::string& path, const char* format = nullptr) {
     AVFormatContext* s = nullptr;
     EXPECT_EQ(avformat_alloc_output_context2(&s, muxer, nullptr, path.c_str()), 0);
     return OutputPtr(s);
+}
+
+// A stream of `width` x `height` JPEG pictures in `out`.
+AVStream* add_mjpeg_stream(AVFormatContext* out, int width, int height) {
+    AVStream* st = avformat_new_stream(out, nullptr);
+    st->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    st->codecpar->codec_id = AV_CODEC_ID_MJPEG;
+    st->codecpar->width = width;
+    st->codecpar->height = height;
+    return st;
 }
 
 // Copies every stream of `in_path` into `out_path` packet by packet, with
@@ -204,9 +213,15 @@ TEST(ZefToZefTest, AStreamCopyKeepsPicturesTimesCamerasAndTitlesExactly) {
         EXPECT_EQ(got[i].height, want[i].height);
         // JPEG sampling kept; MPEG-4 key pictures (5 or 3) stay key pictures
         // (3), predicted ones (4 or 2) predicted (2).
-        if (want[i].vid_format == 0 || want[i].vid_format == 1) EXPECT_EQ(got[i].vid_format, want[i].vid_format);
-        if (want[i].vid_format == 3 || want[i].vid_format == 5) EXPECT_EQ(got[i].vid_format, 3);
-        if (want[i].vid_format == 2 || want[i].vid_format == 4) EXPECT_EQ(got[i].vid_format, 2);
+        if (want[i].vid_format == 0 || want[i].vid_format == 1) {
+            EXPECT_EQ(got[i].vid_format, want[i].vid_format);
+        }
+        if (want[i].vid_format == 3 || want[i].vid_format == 5) {
+            EXPECT_EQ(got[i].vid_format, 3);
+        }
+        if (want[i].vid_format == 2 || want[i].vid_format == 4) {
+            EXPECT_EQ(got[i].vid_format, 2);
+        }
     }
     // The copy reads back through libzef with the same streams and decodes.
     InputPtr in = open_like_engine(out);
@@ -233,11 +248,7 @@ TEST_P(RefusalTest, OtherCodecsAreRefusedAtTheHeaderWithAClearMessage) {
     const RefusalCase c = GetParam();
     std::string dir = fresh_dir("refuse");
     OutputPtr out = make_output(dir + "/refused_000.zef");
-    AVStream* video = avformat_new_stream(out.get(), nullptr);
-    video->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
-    video->codecpar->codec_id = AV_CODEC_ID_MJPEG;
-    video->codecpar->width = 64;
-    video->codecpar->height = 48;
+    add_mjpeg_stream(out.get(), 64, 48);
     AVStream* st = avformat_new_stream(out.get(), nullptr);
     st->codecpar->codec_type = c.type;
     st->codecpar->codec_id = c.codec;
@@ -363,11 +374,7 @@ TEST(AudioChannelTest, AnAudioPacketOfSeveralBlocksBecomesOneRecordPerBlock) {
 TEST(TrailerTest, ALastFileThatCannotBeFinishedFailsTheTrailer) {
     std::string dir = fresh_dir("trailer");
     OutputPtr out = make_output(dir + "/cut_000.zef");
-    AVStream* st = avformat_new_stream(out.get(), nullptr);
-    st->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
-    st->codecpar->codec_id = AV_CODEC_ID_MJPEG;
-    st->codecpar->width = 64;
-    st->codecpar->height = 48;
+    add_mjpeg_stream(out.get(), 64, 48);
     ASSERT_EQ(avformat_write_header(out.get(), nullptr), 0);
     const Bytes jpeg = zef_test::encode_test_jpeg(64, 48, 50, 1, 5);
     AVPacket* pkt = av_packet_alloc();
@@ -382,16 +389,13 @@ TEST(TrailerTest, ALastFileThatCannotBeFinishedFailsTheTrailer) {
     }
     av_packet_free(&pkt);
 
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved;
-    limited.rlim_cur = static_cast<rlim_t>(records_end + 8);  // the index header is cut short
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     AvLogCapture log;
-    const int trailer = av_write_trailer(out.get());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
+    int trailer = 0;
+    {
+        zef_test::FileSizeLimit limit;
+        ASSERT_TRUE(limit.limit_to(static_cast<rlim_t>(records_end + 8)));  // the index header is cut short
+        trailer = av_write_trailer(out.get());
+    }
     EXPECT_EQ(trailer, AVERROR(EIO));
     EXPECT_EQ(log.count_containing("could not be finished"), 1);
 }
@@ -453,7 +457,9 @@ TEST(Mpeg4OutputTest, KeyPicturesAreFoundAndGetTheStreamsHeaders) {
     for (size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(got[i].key, keys[i]) << i;
         // Key pictures carry the stream's own headers in front.
-        if (keys[i]) EXPECT_EQ(Bytes(got[i].data.begin(), got[i].data.begin() + headers.size()), headers) << i;
+        if (keys[i]) {
+            EXPECT_EQ(Bytes(got[i].data.begin(), got[i].data.begin() + headers.size()), headers) << i;
+        }
     }
     int frames = 0;
     EXPECT_EQ(decode_all(in.get(), got, &frames), 0);

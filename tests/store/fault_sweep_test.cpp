@@ -18,9 +18,10 @@
 #include <vector>
 
 #include "store/file_faults.h"
-#include "support/fault_sweep.h"
 #include "store/partition.h"
+#include "support/fault_sweep.h"
 #include "support/frame_records.h"
+#include "support/store_builders.h"
 #include "support/test_env.h"
 #include "zefreader.h"
 
@@ -74,16 +75,8 @@ std::vector<std::string> files_in(const std::string& dir) {
 std::vector<Bytes> described_in(const std::string& dir) {
     std::vector<Bytes> out;
     for (const std::string& path : files_in(dir)) {
-        PartitionContext* r = partition_open(path.c_str(), 0);
-        if (!r) continue;
-        for (int i = 0; i < r->index.n_entries; ++i) {
-            partition_set_position(r, i);
-            Bytes buf(1 << 16);
-            const int n = partition_read_entry(r, buf.data(), static_cast<int>(buf.size()));
-            buf.resize(n < 0 ? 0 : static_cast<size_t>(n));
-            out.push_back(buf);
-        }
-        partition_close(r);
+        std::vector<Bytes> records = records_described_by(path);
+        out.insert(out.end(), records.begin(), records.end());
     }
     return out;
 }

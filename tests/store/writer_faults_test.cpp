@@ -5,16 +5,15 @@
 // small file system where the test may mount one.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 
 #include "store/file_faults.h"
 #include "store/partition.h"
+#include "support/file_size_limit.h"
 #include "support/store_builders.h"
 #include "support/test_env.h"
 
@@ -37,23 +36,6 @@ Bytes record(int i) {
     return video_record(v);
 }
 
-// What a file describes: the bytes of every record its index lists, in
-// index order. Empty when it does not open.
-std::vector<Bytes> described(const std::string& path) {
-    std::vector<Bytes> out;
-    PartitionContext* r = partition_open(path.c_str(), 0);
-    if (!r) return out;
-    for (int i = 0; i < r->index.n_entries; ++i) {
-        partition_set_position(r, i);
-        Bytes buf(4 * RECORD_BYTES);
-        const int n = partition_read_entry(r, buf.data(), static_cast<int>(buf.size()));
-        buf.resize(n < 0 ? 0 : static_cast<size_t>(n));
-        out.push_back(buf);
-    }
-    partition_close(r);
-    return out;
-}
-
 // The two lists of records are equal; the message names the first record
 // where they part.
 ::testing::AssertionResult same_records(const std::vector<Bytes>& got, const std::vector<Bytes>& want) {
@@ -68,7 +50,7 @@ std::vector<Bytes> described(const std::string& path) {
 // order they were written (their times ascend).
 void expect_only_written_records(const std::string& path, const std::vector<Bytes>& written) {
     size_t next = 0;
-    for (const Bytes& d : described(path)) {
+    for (const Bytes& d : records_described_by(path)) {
         auto found = std::find(written.begin() + static_cast<long>(next), written.end(), d);
         ASSERT_NE(found, written.end()) << path << " describes a record that was not written (" << d.size()
                                         << " bytes)";
@@ -129,7 +111,7 @@ TEST_F(WriterFaults, AnIndexCutAtAByteOffsetKeepsTheEntriesThatReachedTheFile) {
     // Room for the index header and ten and a half entries.
     zf_faults_writes_end_at(static_cast<uint64_t>(index_at(50) + 24 + 10 * 64 + 32));
     EXPECT_LT(close(), 0);
-    const std::vector<Bytes> d = described(base_ + ".zef");
+    const std::vector<Bytes> d = records_described_by(base_ + ".zef");
     ASSERT_EQ(d.size(), 10u);
     EXPECT_TRUE(same_records(d, std::vector<Bytes>(written_.begin(), written_.begin() + 10)));
 }
@@ -163,7 +145,7 @@ TEST_P(WriterCloseFaults, LeaveAFileThatDescribesOnlyWhatItHolds) {
         zf_faults_fail_call(c.op, c.call);
     const int rc = close();
     EXPECT_EQ(rc < 0, c.reported) << "close returned " << rc;
-    EXPECT_EQ(described(base_ + ".zef").size(), c.described);
+    EXPECT_EQ(records_described_by(base_ + ".zef").size(), c.described);
     expect_only_written_records(base_ + ".zef", written_);
 }
 
@@ -192,8 +174,8 @@ TEST_F(WriterFaults, AWriteThatCannotFinishTheFullFileFails) {
     }
     EXPECT_EQ(write_records(3, 1), 0);
     EXPECT_EQ(close(), 0);
-    EXPECT_TRUE(described(base_ + ".zef").empty());
-    EXPECT_TRUE(same_records(described(base_ + "_001.zef"), {record(3)}));
+    EXPECT_TRUE(records_described_by(base_ + ".zef").empty());
+    EXPECT_TRUE(same_records(records_described_by(base_ + "_001.zef"), {record(3)}));
 }
 
 // A record that failed halfway is undone by seeking back to where it began;
@@ -210,8 +192,8 @@ TEST_F(WriterFaults, AFailedRecordThatCannotBeUndoneEndsTheFile) {
     }
     EXPECT_EQ(write_records(4, 2), 0);
     EXPECT_EQ(close(), 0);
-    EXPECT_TRUE(same_records(described(base_ + ".zef"), {record(0), record(1), record(2)}));
-    EXPECT_TRUE(same_records(described(base_ + "_001.zef"), {record(4), record(5)}));
+    EXPECT_TRUE(same_records(records_described_by(base_ + ".zef"), {record(0), record(1), record(2)}));
+    EXPECT_TRUE(same_records(records_described_by(base_ + "_001.zef"), {record(4), record(5)}));
 }
 
 // A file reused from before may be sparse: its blocks are reserved before a
@@ -232,22 +214,18 @@ TEST_F(WriterFaults, AReusedFileWhoseSpaceCannotBeReservedIsNotUsed) {
 // the index does not.
 TEST_F(WriterFaults, AFileSizeLimitCutsTheIndex) {
     write_bytes(base_ + ".zef", Bytes(5 * MiB, 0xEE));  // reused: no new file of 5 MiB is made
-    struct rlimit saved;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved;
-    limited.rlim_cur = static_cast<rlim_t>(index_at(200) + 24 + 50 * 64);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     int rc = -100;
-    if (start()) {
-        write_records(0, 200);
-        rc = close();
+    {
+        FileSizeLimit limit;
+        ASSERT_TRUE(limit.limit_to(static_cast<rlim_t>(index_at(200) + 24 + 50 * 64)));
+        if (start()) {
+            write_records(0, 200);
+            rc = close();
+        }
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(written_.size(), 200u);
     EXPECT_LT(rc, 0);
-    EXPECT_TRUE(same_records(described(base_ + ".zef"), std::vector<Bytes>(written_.begin(), written_.begin() + 50)));
+    EXPECT_TRUE(same_records(records_described_by(base_ + ".zef"), std::vector<Bytes>(written_.begin(), written_.begin() + 50)));
 }
 
 // A tmpfs of a few MiB mounted for the test, when the test may mount one.
@@ -293,7 +271,7 @@ TEST_F(WriterFaults, AFullDiskUnderAReusedSparseFile) {
         rc = close();
     }
     expect_only_written_records(base_ + ".zef", written_);
-    const size_t kept = described(base_ + ".zef").size();
+    const size_t kept = records_described_by(base_ + ".zef").size();
     if (kept < written_.size()) {
         EXPECT_TRUE(!started || failed > 0 || rc < 0) << "a lost record went unreported";
     }
@@ -310,7 +288,7 @@ TEST_F(WriterFaults, AFullDiskWhenTheNextFileIsMade) {
     const int failed = write_records(0, 5000);
     EXPECT_GT(failed, 0);
     EXPECT_EQ(close(), 0);
-    EXPECT_TRUE(same_records(described(base_ + ".zef"), written_));
+    EXPECT_TRUE(same_records(records_described_by(base_ + ".zef"), written_));
 }
 
 }  // namespace

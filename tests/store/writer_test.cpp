@@ -1,7 +1,6 @@
 // The partition writer, judged by the reader: round trips, file sizes, the
 // step to the next file, masks, reuse of existing files and failed writes.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 
 #include "services/log.h"
 #include "store/partition.h"
+#include "support/file_size_limit.h"
 #include "support/store_builders.h"
 #include "support/test_env.h"
 
@@ -373,15 +373,12 @@ TEST_F(WriterFixture, ShortWriteLeavesTheFileConsistent) {
                                   video(4, 0, 0, 1, 1000), video(5, 0, 0, 1, 1000)};
     for (int i = 0; i < 3; ++i) ASSERT_GT(write(r[i], 0), 0);
 
-    struct rlimit saved;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 52 + 160 + 3 * r[0].size() + 500;  // the fourth record stops halfway
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const int failed = write(r[3], 2, 3);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
+    int failed = 0;
+    {
+        FileSizeLimit limit;
+        ASSERT_TRUE(limit.limit_to(52 + 160 + 3 * r[0].size() + 500));  // the fourth record stops halfway
+        failed = write(r[3], 2, 3);
+    }
     EXPECT_EQ(failed, -1);
     EXPECT_EQ(ctx_->index.n_entries, 3);
     EXPECT_EQ(ctx_->data.n_entries, 3);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "store/format.h"
+#include "store/partition.h"
 #include "zefreader.h"
 
 namespace zef_test {
@@ -237,6 +238,20 @@ void write_bytes(const std::string& path, const Bytes& bytes) {
 Bytes read_bytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::vector<Bytes> records_described_by(const std::string& path) {
+    std::vector<Bytes> out;
+    PartitionContext* r = partition_open(path.c_str(), 0);
+    if (!r) return out;
+    Bytes buf(4u << 20);  // larger than any record of the tests
+    for (int i = 0; i < r->index.n_entries; ++i) {
+        partition_set_position(r, i);
+        const int n = partition_read_entry(r, buf.data(), static_cast<int>(buf.size()));
+        out.emplace_back(buf.begin(), buf.begin() + (n < 0 ? 0 : n));
+    }
+    partition_close(r);
+    return out;
 }
 
 }  // namespace zef_test

@@ -83,4 +83,9 @@ Bytes build_zef(const ZefFileRecipe& recipe);
 void write_bytes(const std::string& path, const Bytes& bytes);
 Bytes read_bytes(const std::string& path);
 
+// What a file describes: the bytes of every record its index lists, in
+// index order (an entry that cannot be read gives an empty record). Empty
+// when the file does not open.
+std::vector<Bytes> records_described_by(const std::string& path);
+
 }  // namespace zef_test

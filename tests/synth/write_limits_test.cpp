@@ -7,38 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 
 #include "run_writer.h"
+#include "support/file_size_limit.h"
 #include "synth_support.h"
 #include "zefreader.h"
 
 namespace synth_test {
 namespace {
-
-// A file size limit (and SIGXFSZ ignored, so a write past it fails) for as
-// long as it lives.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        set_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-    bool set() const { return set_; }
-
-  private:
-    struct rlimit saved_ {};
-    void (*old_handler_)(int) = nullptr;
-    bool set_ = false;
-};
 
 Bytes picture_record(int i) {
     const int size = 900 + 37 * i;
@@ -63,7 +40,7 @@ TEST(WriteLimits, AFileWhoseIndexCannotBeWrittenIsAnError) {
     }
     bool finished = true;
     {
-        FileSizeLimit limit(static_cast<rlim_t>(end + 8));  // the index header is cut short
+        zef_test::FileSizeLimit limit(static_cast<rlim_t>(end + 8));  // the index header is cut short
         ASSERT_TRUE(limit.set());
         finished = writer.finish(error);
     }
